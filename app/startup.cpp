@@ -1,0 +1,48 @@
+#include "startup.h"
+
+#include "../client/vexa_client.h"
+#include "../console/console.h"
+#include "menu.h"
+#include "shared_state.h"
+
+#include <cstring>
+
+namespace {
+
+bool fitsPath(const char *path) { return strlen(path) < (size_t)PATH_SIZE; }
+
+} // namespace
+
+int runLanflash(int argc, char *argv[]) {
+    serviceMode = 0;
+    const char *version = e_getDLLversion();
+    conPrintf("***LAN-Interface flash-tool***\nRead manual for help!\n");
+    if (version == nullptr) {
+        conPrintf("vexa_client.dll not present\nQuit\n");
+        pauseForKey("Pause");
+        return -1;
+    }
+    conPrintf("***Using VEXA_DLL.dll Vers.# %s***\n", version);
+
+    if (argc < 3 || argc > 4) {
+        conPrintf("No path to FW-Files in function-call\n");
+        pauseForKey("Pause");
+    } else if (!fitsPath(argv[1]) || !fitsPath(argv[2])) {
+        // A cut path could name another file: use neither.
+        conPrintf("Path to FW-File too long (max. 127 characters)\n");
+        pauseForKey("Pause");
+    } else {
+        strcpy(interfaceFirmwarePath, argv[1]);
+        strcpy(hfFirmwarePath, argv[2]);
+    }
+    conPrintf("Using FW-Files:\n**%s**\n**%s**\n\n\n", interfaceFirmwarePath, hfFirmwarePath);
+
+    if (argc == 4 && argv[3][0] == 's') {
+        serviceMode = 1;
+        conPrintf("** MAC Special **\n");
+    }
+    sleepMs(2000);
+    menuLoop();
+    pauseForKey("Pause");
+    return 0;
+}

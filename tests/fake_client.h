@@ -1,0 +1,49 @@
+// A client library for unit tests: results are set per test, and every call
+// is recorded with its arguments as received.
+#ifndef LANFLASH_TESTS_FAKE_CLIENT_H
+#define LANFLASH_TESTS_FAKE_CLIENT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fake {
+
+struct IdentifyArrays {
+    unsigned char (*macs)[6];
+    unsigned char (*ips)[4];
+    unsigned char (*netmasks)[4];
+    unsigned char (*gateways)[4];
+    unsigned char (*dnsServers)[4];
+    char (*networkNames)[16];
+    int *ports;
+    char *dhcpFlags;
+    char (*serverVersions)[6];
+    char (*firmwareVersions)[6];
+};
+
+struct Library {
+    const char *version = "9.9-fake";
+    int connectResult = 0;
+    int writeResult = 0;
+    int resetResult = 0;
+    int shutdownResult = 0;
+    int setResult = 0;
+    int updateResult = 0;
+    // When set, these decide instead of the plain results.
+    std::function<int()> update;
+    std::function<int(int)> state;
+    std::function<int(const IdentifyArrays &)> identify;
+};
+
+// Clears the record and sets every result back to its default.
+Library &reset();
+Library &library();
+// One entry per call, such as: s_updInterface("0A-..", "192.168.1.5", "fw.bin")
+std::vector<std::string> calls();
+// Only the calls of one function.
+std::vector<std::string> callsOf(const std::string &function);
+
+} // namespace fake
+
+#endif

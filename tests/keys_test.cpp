@@ -1,0 +1,326 @@
+// Key decoding and typed-line counting.
+#include "../console/console.h"
+#include "../console/keys.h"
+#include "scripted_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int PAUSE = -100; // in a byte script: the next byte comes late
+
+struct ByteScript {
+    std::vector<int> bytes;
+    size_t next = 0;
+};
+
+int scriptedByte(void *context, int timeoutMs) {
+    ByteScript &s = *static_cast<ByteScript *>(context);
+    while (s.next < s.bytes.size() && s.bytes[s.next] == PAUSE) {
+        s.next++;
+        if (timeoutMs >= 0) return BYTE_TIMEOUT;
+    }
+    if (s.next >= s.bytes.size()) return BYTE_END;
+    return s.bytes[s.next++];
+}
+
+KeyReader readerFor(ByteScript &script) { return keyReaderOn(scriptedByte, &script); }
+
+// Every code readKey would deliver for the bytes, two-part keys as two codes.
+std::vector<int> codesFor(std::vector<int> bytes) {
+    ByteScript script{bytes};
+    KeyReader reader = readerFor(script);
+    std::vector<int> codes;
+    for (;;) {
+        int second;
+        int code = readKeyFrom(reader, &second);
+        if (code < 0) return codes;
+        codes.push_back(code);
+        if (second >= 0) codes.push_back(second);
+    }
+}
+
+std::vector<int> bytesOf(const std::string &text) {
+    std::vector<int> bytes;
+    for (char c : text) bytes.push_back((unsigned char)c);
+    return bytes;
+}
+
+struct KeyCase {
+    const char *name;
+    std::vector<int> bytes;
+    std::vector<int> codes;
+};
+
+TEST(KeyDecoder, TurnsTerminalBytesIntoPcKeyCodes) {
+    const std::vector<KeyCase> cases = {
+        {"letter", bytesOf("u"), {'u'}},
+        {"capital", bytesOf("U"), {'U'}},
+        {"enter", {13}, {13}},
+        {"delete key as backspace", {0x7F}, {8}},
+        {"backspace", {8}, {8}},
+        {"ctrl+letter", {3}, {3}},
+        {"8-bit byte", {0xE4}, {0xE4}},
+        {"lone ESC", {27}, {27}},
+        {"ESC then a pause then a letter", {27, PAUSE, 'u'}, {27, 'u'}},
+        {"two ESC", {27, 27}, {27, 27}},
+        {"cursor up", bytesOf("\x1b[A"), {0, 0x48}},
+        {"cursor down", bytesOf("\x1b[B"), {0, 0x50}},
+        {"cursor right", bytesOf("\x1b[C"), {0, 0x4D}},
+        {"cursor left", bytesOf("\x1b[D"), {0, 0x4B}},
+        {"cursor up, application mode", bytesOf("\x1bOA"), {0, 0x48}},
+        {"home", bytesOf("\x1b[H"), {0, 0x47}},
+        {"home, vt", bytesOf("\x1b[1~"), {0, 0x47}},
+        {"end", bytesOf("\x1b[F"), {0, 0x4F}},
+        {"end, vt", bytesOf("\x1b[4~"), {0, 0x4F}},
+        {"insert", bytesOf("\x1b[2~"), {0, 0x52}},
+        {"delete", bytesOf("\x1b[3~"), {0, 0x53}},
+        {"page up", bytesOf("\x1b[5~"), {0, 0x49}},
+        {"page down", bytesOf("\x1b[6~"), {0, 0x51}},
+        {"F1", bytesOf("\x1bOP"), {0, 0x3B}},
+        {"F4", bytesOf("\x1bOS"), {0, 0x3E}},
+        {"F1, linux console", bytesOf("\x1b[[A"), {0, 0x3B}},
+        {"F5", bytesOf("\x1b[15~"), {0, 0x3F}},
+        {"F6", bytesOf("\x1b[17~"), {0, 0x40}},
+        {"F9", bytesOf("\x1b[20~"), {0, 0x43}},
+        {"F10", bytesOf("\x1b[21~"), {0, 0x44}},
+        {"F11", bytesOf("\x1b[23~"), {0, 0x85}},
+        {"F12", bytesOf("\x1b[24~"), {0, 0x86}},
+        {"ctrl+cursor up", bytesOf("\x1b[1;5A"), {0, 0x48}},
+        {"alt+u", bytesOf("\x1bu"), {0, 0x16}},
+        {"alt+D", bytesOf("\x1b" "D"), {0, 0x20}},
+        {"alt+1", bytesOf("\x1b" "1"), {0, 0x78}},
+        {"unknown sequence passed over", bytesOf("\x1b[99~x"), {'x'}},
+        {"unknown final passed over", bytesOf("\x1b[5z" "d"), {'d'}},
+        {"sequence split by a pause", {27, '[', PAUSE, 'A'}, {'A'}},
+        {"sequence cut by a control byte", bytesOf("\x1b[1\ru"), {13, 'u'}},
+        {"overlong sequence", bytesOf("\x1b[" + std::string(40, '1') + "A" "c"), {'c'}},
+        {"overlong sequence cut by a key", bytesOf("\x1b[" + std::string(20, '1') + "\r"), {13}},
+        {"NUL as ctrl+2", {0}, {0, 3}},
+        {"keys after each other", bytesOf("\x1b[5~i\x1b[A"), {0, 0x49, 'i', 0, 0x48}},
+    };
+    for (const KeyCase &c : cases) EXPECT_EQ(codesFor(c.bytes), c.codes) << c.name;
+}
+
+TEST(KeyDecoder, WaitsForMoreBytesOnlyWhileASequenceIsOpen) {
+    const unsigned char esc[] = {27};
+    EXPECT_EQ(decodeKey(esc, 1, false).consumed, 0);
+    EXPECT_EQ(decodeKey(esc, 1, true).first, 27);
+    const unsigned char csi[] = {27, '[', '2'};
+    EXPECT_EQ(decodeKey(csi, 3, false).consumed, 0);
+    KeyDecode cut = decodeKey(csi, 3, true);
+    EXPECT_EQ(cut.consumed, 3);
+    EXPECT_EQ(cut.first, -1);
+}
+
+TEST(KeyDecoder, EveryCodeStaysWithinAByte) {
+    for (int b = 0; b < 256; b++) {
+        for (int c = 0; c < 256; c += 7) {
+            std::vector<int> codes = codesFor({27, b, c});
+            for (int code : codes) EXPECT_TRUE(code >= 0 && code <= 255) << b << " " << c;
+        }
+    }
+}
+
+// ---- typed lines on a terminal ----
+
+std::string echoed;
+void keepEcho(const char *text, int len) { echoed.append(text, (size_t)len); }
+
+struct Typed {
+    int count;
+    std::string stored;
+    bool ended;
+};
+
+Typed typeLine(const std::string &typing, int size, KeyReader *shared = nullptr) {
+    ByteScript script{bytesOf(typing)};
+    KeyReader own = readerFor(script);
+    KeyReader &reader = shared ? *shared : own;
+    char buf[64];
+    memset(buf, '@', sizeof buf);
+    bool ended = false;
+    int count = editLine(reader, keepEcho, buf, size, &ended);
+    EXPECT_EQ(buf[size - 1], '@') << "wrote into the last two bytes";
+    EXPECT_EQ(buf[size], '@') << "wrote past the buffer";
+    return Typed{count, count < 0 ? std::string() : std::string(buf), ended};
+}
+
+struct CountCase {
+    int size;
+    std::string typed; // what is typed before Enter
+    int count;
+    std::string stored;
+};
+
+std::string chars(int n) {
+    std::string text;
+    for (int i = 0; i < n; i++) text += (char)('a' + i % 26);
+    return text;
+}
+
+TEST(TerminalLine, CountsByBufferSize) {
+    const std::vector<CountCase> cases = {
+        {7, "", 1, ""},
+        {7, "1", 2, "1"},
+        {7, "676", 4, "676"},
+        {7, "6767", 4, "6767"},
+        {7, "67671", 4, "6767"},
+        {9, "B1002", 6, "B1002"},
+        {9, "B10022", 6, "B10022"},
+        {9, "B100", 5, "B100"},
+        {9, "B100223", 6, "B10022"},
+        {18, "192.168.1.123", 14, "192.168.1.123"},
+        {18, "abcdef", 7, "abcdef"},
+        {18, "abcde", 6, "abcde"},
+        {18, chars(14), 15, chars(14)},
+        {18, chars(15), 15, chars(15)},
+        {18, chars(30), 15, chars(15)},
+        {20, "0A-0B-AA-2C-D5-96", 17, "0A-0B-AA-2C-D5-96"},
+        {20, chars(16), 17, chars(16)},
+        {20, chars(15), 16, chars(15)},
+        {20, chars(20), 17, chars(17)},
+    };
+    for (const CountCase &c : cases) {
+        Typed t = typeLine(c.typed + "\r", c.size);
+        EXPECT_EQ(t.count, c.count) << c.size << " '" << c.typed << "'";
+        EXPECT_EQ(t.stored, c.stored) << c.size << " '" << c.typed << "'";
+        EXPECT_FALSE(t.ended);
+    }
+}
+
+TEST(TerminalLine, RestOfACutLineNeverReachesTheNextRead) {
+    ByteScript script{bytesOf("0A-0B-AA-2C-D5-96xyz\r0A-0B-AA-2C-D5-97\r")};
+    KeyReader reader = readerFor(script);
+    Typed first = typeLine("", 20, &reader);
+    Typed second = typeLine("", 20, &reader);
+    EXPECT_EQ(first.stored, "0A-0B-AA-2C-D5-96");
+    EXPECT_EQ(second.count, 17);
+    EXPECT_EQ(second.stored, "0A-0B-AA-2C-D5-97");
+}
+
+TEST(TerminalLine, EditsAndEchoesLikeAConsole) {
+    echoed.clear();
+    Typed t = typeLine("192.168.1.x\x7f" "5\x1b[D\x1b[A\t\r", 18);
+    EXPECT_EQ(t.stored, "192.168.1.5");
+    EXPECT_EQ(t.count, 12);
+    EXPECT_EQ(echoed, "192.168.1.x\b \b5\n");
+
+    // Backspace on an empty line does nothing; a UTF-8 character goes whole.
+    echoed.clear();
+    t = typeLine("\x7f" "a\xc3\xa4\x7f" "b\r", 18);
+    EXPECT_EQ(t.stored, "ab");
+    EXPECT_EQ(echoed, "a\xc3\xa4\b \bb\n");
+}
+
+TEST(TerminalLine, EndOfInputIsMarked) {
+    Typed atStart = typeLine("\x04", 18);
+    EXPECT_EQ(atStart.count, -1);
+    EXPECT_TRUE(atStart.ended);
+
+    // Characters before the end-of-input key are the line, without a line end.
+    Typed afterText = typeLine("abc\x04", 18);
+    EXPECT_EQ(afterText.count, 3);
+    EXPECT_EQ(afterText.stored, "abc");
+    EXPECT_TRUE(afterText.ended);
+
+    Typed hangUp = typeLine("", 18);
+    EXPECT_EQ(hangUp.count, -1);
+    EXPECT_TRUE(hangUp.ended);
+}
+
+TEST(TerminalLine, StopsTakingCharactersAtTheConsoleLineLimit) {
+    Typed t = typeLine(chars(LINE_MAX_CHARS + 50) + "\r", 20);
+    EXPECT_EQ(t.count, 17);
+    EXPECT_EQ(t.stored, chars(17));
+}
+
+// ---- typed lines from a file or pipe ----
+
+struct StreamRead {
+    int count;
+    std::string stored;
+};
+
+std::vector<StreamRead> readStream(const std::string &content, const std::vector<int> &sizes,
+                                   bool *ended) {
+    FILE *in = tmpfile();
+    fwrite(content.data(), 1, content.size(), in);
+    rewind(in);
+    std::vector<StreamRead> reads;
+    for (int size : sizes) {
+        char buf[64];
+        memset(buf, '@', sizeof buf);
+        int count = streamLine(in, buf, size, ended);
+        EXPECT_EQ(buf[size - 1], '@');
+        reads.push_back({count, count < 0 ? std::string() : std::string(buf)});
+    }
+    fclose(in);
+    return reads;
+}
+
+TEST(StreamLine, LeavesTheRestOfALineForTheNextRead) {
+    bool ended = false;
+    std::vector<StreamRead> reads =
+        readStream("0A-0B-AA-2C-D5-96xyz\n\nB10022\n", {20, 20, 20, 9}, &ended);
+    EXPECT_EQ(reads[0].count, 17);
+    EXPECT_EQ(reads[0].stored, "0A-0B-AA-2C-D5-96");
+    EXPECT_EQ(reads[1].count, 4); // "xyz" and its line end
+    EXPECT_EQ(reads[1].stored, "xyz");
+    EXPECT_EQ(reads[2].count, 1);
+    EXPECT_EQ(reads[3].count, 6);
+    EXPECT_EQ(reads[3].stored, "B10022");
+    EXPECT_FALSE(ended);
+}
+
+TEST(StreamLine, EndOfInput) {
+    bool ended = false;
+    std::vector<StreamRead> reads = readStream("abc", {18, 18}, &ended);
+    EXPECT_EQ(reads[0].count, 3);
+    EXPECT_EQ(reads[0].stored, "abc");
+    EXPECT_EQ(reads[1].count, -1);
+    EXPECT_TRUE(ended);
+}
+
+// ---- the steps around the line ----
+
+TEST(ReadInput, PromptsWithSizeLessTwoAndEndOfInputIsFinal) {
+    scripted::reset();
+    scripted::type("abc\r\x04" "def\r");
+    char buf[20];
+    EXPECT_EQ(readInput(1, buf, 18), 4);
+    EXPECT_EQ(readInput(1, buf, 18), -1);
+    // Typing after the end of input is not read any more.
+    EXPECT_EQ(readInput(1, buf, 18), -1);
+    EXPECT_EQ(scripted::screen(),
+              "Enter max. 16 Characters and press return:\nabc\n"
+              "Enter max. 16 Characters and press return:\n"
+              "Enter max. 16 Characters and press return:\n");
+}
+
+TEST(ReadInput, RefusesSizesBelowThreeAndOtherModesWithoutAPrompt) {
+    scripted::reset();
+    scripted::type("abc\r");
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(readInput(1, buf, 2), -1);
+    EXPECT_EQ(readInput(0, buf, 4), -1);
+    EXPECT_EQ(scripted::screen(), "");
+    EXPECT_EQ(buf[0], 'x');
+}
+
+TEST(ReadInput, KeysTypedAheadStartTheLine) {
+    scripted::reset();
+    // Typed while nothing was reading, then the rest after the prompt.
+    scripted::type("192.168");
+    scripted::type(".1.5\r");
+    char buf[18];
+    EXPECT_EQ(readInput(1, buf, 18), 12);
+    EXPECT_STREQ(buf, "192.168.1.5");
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "scripted_console.h"
+
+#include "../console/console.h"
+#include "../console/keys.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex g_lock;
+std::string g_screen;
+std::string g_typing;
+size_t g_typed = 0;
+std::deque<int> g_keys;
+int g_keysRead = 0;
+int g_idlePolls = 0;
+bool g_inputEnded = false;
+std::atomic<long> g_slept{0};
+KeyReader g_lineKeys;
+
+// Polls of an empty key script before the menu is sent ESC, so that a test
+// that forgot its ESC ends instead of hanging.
+const int IDLE_POLL_LIMIT = 2000;
+
+int typedByte(void *, int) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_typed >= g_typing.size()) return BYTE_END;
+    return (unsigned char)g_typing[g_typed++];
+}
+
+void echo(const char *text, int len) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_screen.append(text, (size_t)len);
+}
+
+} // namespace
+
+namespace scripted {
+
+void reset() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_screen.clear();
+    g_typing.clear();
+    g_typed = 0;
+    g_keys.clear();
+    g_keysRead = 0;
+    g_idlePolls = 0;
+    g_inputEnded = false;
+    g_slept = 0;
+    g_lineKeys = keyReaderOn(typedByte, nullptr);
+}
+
+void type(const std::string &bytes) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_typing += bytes;
+}
+
+void pressKeys(const std::vector<int> &codes) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_keys.insert(g_keys.end(), codes.begin(), codes.end());
+}
+
+std::string screen() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_screen;
+}
+
+long sleptMs() { return g_slept.load(); }
+
+int keysRead() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_keysRead;
+}
+
+} // namespace scripted
+
+int readInput(int mode, char *buf, int size) {
+    return readInputFrom(mode, buf, size, &g_inputEnded, &g_lineKeys, echo, nullptr);
+}
+
+void clearScreen(void) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_screen += "[cls]";
+}
+
+void pauseForKey(const char *command) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_screen += "[";
+    g_screen += command;
+    g_screen += "]";
+}
+
+bool keyAvailable(void) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_keys.empty()) return true;
+    if (++g_idlePolls < IDLE_POLL_LIMIT) return false;
+    g_screen += "[keys exhausted]";
+    g_keys.push_back(27);
+    return true;
+}
+
+int readKey(void) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_keys.empty()) return -1;
+    int code = g_keys.front();
+    g_keys.pop_front();
+    g_keysRead++;
+    return code;
+}
+
+void conPrintf(const char *format, ...) {
+    char text[8192];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_screen += text;
+}
+
+// Time runs ten times faster here.
+void sleepMs(int milliseconds) {
+    g_slept += milliseconds;
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 100));
+}

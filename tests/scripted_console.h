@@ -1,0 +1,26 @@
+// A console for unit tests: typed lines and keys come from a script, and
+// everything shown is kept as a transcript. "[cls]" marks a screen clear,
+// "[Pause]" / "[pause]" a wait for a key.
+#ifndef LANFLASH_TESTS_SCRIPTED_CONSOLE_H
+#define LANFLASH_TESTS_SCRIPTED_CONSOLE_H
+
+#include <string>
+#include <vector>
+
+namespace scripted {
+
+void reset();
+// Bytes the operator types at line prompts; running out is end of input.
+void type(const std::string &bytes);
+// Codes that readKey delivers, in order.
+void pressKeys(const std::vector<int> &codes);
+// What the screen was shown so far.
+std::string screen();
+// All milliseconds that sleepMs was asked for.
+long sleptMs();
+// How many keys readKey has delivered.
+int keysRead();
+
+} // namespace scripted
+
+#endif
