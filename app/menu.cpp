@@ -1,10 +1,70 @@
 #include "menu.h"
 
-void showMenu(void) {}
+#include "../actions/actions.h"
+#include "../console/console.h"
+#include "shared_state.h"
 
-// The menu lands with the device actions; until then start-up ends here.
-void menuLoop(void) {}
+#include <cstring>
 
-void enterTempIp(void) {}
+namespace {
 
-bool dispatchKey(int code) { return code != 27; }
+const int KEY_ESC = 27;
+const int MENU_POLL_MS = 100;
+
+int lowerCased(int code) { return code >= 'A' && code <= 'Z' ? code + ('a' - 'A') : code; }
+
+} // namespace
+
+void showMenu(void) {
+    clearScreen();
+    conPrintf("----------\n");
+    conPrintf("---MENU---\n");
+    conPrintf("----------\n\n");
+    conPrintf("<esc>:\tClose Program\n");
+    conPrintf("<u>:\tUpdate Interface-Firmware\n");
+    conPrintf("<c>:\tUpdate HF-Firmware\n");
+    conPrintf("<i>:\tReenter temp. IP\n");
+    if (serviceMode == 1) conPrintf("<8>:\tSet new MAC and SNO\n");
+    conPrintf("<d>:\tDetect LAN-Interfaces\n");
+}
+
+bool askTempIp(void) {
+    conPrintf("Type free IP for temp. usage during update\nExample: 192.168.1.123\n");
+    memset(tempIp, 0, sizeof tempIp);
+    return readInput(1, tempIp, sizeof tempIp) >= 7;
+}
+
+void enterTempIp(void) {
+    // A stored address is gone, whatever the outcome.
+    tempIpSet = false;
+    tempIpSet = askTempIp();
+    if (!tempIpSet) conPrintf("IP to short\nExit");
+}
+
+bool dispatchKey(int code) {
+    switch (code) {
+    case KEY_ESC: return false;
+    case 'u': updateInterfaceFirmware(); break;
+    case 'c': updateHfFirmware(); break;
+    case 'i': enterTempIp(); break;
+    case '8':
+        if (serviceMode == 1) setMacAndSno();
+        break;
+    case 'd': detectInterfaces(); break;
+    default: break;
+    }
+    return true;
+}
+
+void menuLoop(void) {
+    showMenu();
+    for (;;) {
+        if (keyAvailable()) {
+            // A failed read (-1) becomes 255, which has no action.
+            int code = lowerCased(readKey()) & 0xFF;
+            if (!dispatchKey(code)) return;
+            showMenu();
+        }
+        sleepMs(MENU_POLL_MS);
+    }
+}

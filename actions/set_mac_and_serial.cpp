@@ -1,0 +1,29 @@
+// Service mode: a new MAC address and serial number for one interface.
+#include "actions.h"
+
+#include "../client/vexa_client.h"
+#include "../console/console.h"
+
+void setMacAndSno(void) {
+    char currentMac[20];
+    char newMac[20];
+    char serialNumber[9];
+
+    conPrintf("Type **current** MAC\nExample: 0A-0B-AA-2C-D5-96\n");
+    if (readInput(1, currentMac, sizeof currentMac) < 17) {
+        conPrintf("current MAC to short!\n");
+        return;
+    }
+    conPrintf("Type **new** MAC\nExample: 0A-0B-AA-2C-D5-96\n");
+    if (readInput(1, newMac, sizeof newMac) < 17) {
+        conPrintf("New MAC to short!\n");
+        return;
+    }
+    conPrintf("Type 6 Digits for **new** SNO \nExample: B10022\n");
+    if (readInput(1, serialNumber, sizeof serialNumber) < 6) {
+        conPrintf("New SNO to short!\n");
+        return;
+    }
+    conPrintf("Config-Erg: %i\n", s_setSNOMAC(currentMac, newMac, serialNumber));
+    pauseForKey("pause");
+}

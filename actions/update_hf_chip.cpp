@@ -1,0 +1,56 @@
+// HF chip firmware update over a connection to the interface.
+#include "actions.h"
+
+#include "../app/shared_state.h"
+#include "../client/vexa_client.h"
+#include "../console/console.h"
+
+#include <cstring>
+
+void updateHfFirmware(void) {
+    char host[18];
+    char port[7];
+    // Writable areas of the connection; they outlive it.
+    unsigned char connection[152];
+    unsigned char connectionShort[8];
+
+    clearScreen();
+    conPrintf("This will update the HF-Chip on the LAN-Interface with Firmware:\n**%s**\n\n\n",
+              hfFirmwarePath);
+    conPrintf("Enter IP of the LAN-Interface you want to update\n");
+    memset(host, 0, sizeof host);
+    if (readInput(1, host, sizeof host) < 7) {
+        conPrintf("IP to short\nExit");
+        pauseForKey("Pause");
+        return;
+    }
+    conPrintf("Enter PORT (Default: 6767) of the LAN-Interface you want to update\n");
+    memset(port, 0, sizeof port);
+    if (readInput(1, port, sizeof port) < 2) {
+        conPrintf("Port-No to short\nExit");
+        pauseForKey("Pause");
+        return;
+    }
+
+    conPrintf("Connecting to Host: %s\n", host);
+    int connected = e_connectClient(host, port, connection, connectionShort);
+    if (connected != 0) {
+        conPrintf("e_connectClient ERROR: %i\n", connected);
+        pauseForKey("Pause");
+        return;
+    }
+
+    conPrintf("Flashing ...\n");
+    if (e_writeDongleUserFlash(hfFirmwarePath) == -1) {
+        conPrintf("Flashing HF-Chip failed, Wrong File?\n");
+        conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+        // Without this wait the menu would wipe the failure at once.
+        pauseForKey("Pause");
+        return;
+    }
+    e_resetDongle(0);
+    sleepMs(100);
+    conPrintf("Flashing HF-Chip OK\n");
+    pauseForKey("Pause");
+    conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+}

@@ -1,0 +1,198 @@
+// Interface firmware update: the blocking library call on the main thread,
+// and a monitor thread that shows the progress and turns ESC into an abort.
+#include "actions.h"
+
+#include "../app/menu.h"
+#include "../app/shared_state.h"
+#include "../client/vexa_client.h"
+#include "../console/console.h"
+
+#include <atomic>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+const int KEY_ESC = 27;
+const int POLL_MS = 10;
+const int END_WAIT_PASSES = 100;
+const int STILL_ACTIVE = 259; // exit state of a monitor that has not ended
+const int CONSOLE_LEAVE_WAIT_MS = 1000;
+const int MONITOR_SLOTS = 4;
+
+// A monitor's life. A stopped monitor that is stuck in a library call is
+// abandoned; it frees its slot itself if the call ever returns.
+enum Life { FREE, RUNNING, EXITED, ABANDONED };
+// Where a monitor is. Once stopped, it enters neither console nor library.
+enum Phase { IDLE, IN_CONSOLE, IN_LIBRARY, STOPPED };
+
+struct MonitorSlot {
+    std::atomic<int> life{FREE};
+    std::atomic<int> phase{IDLE};
+    std::thread thread;
+};
+
+MonitorSlot g_monitors[MONITOR_SLOTS];
+
+// Runs step inside the console or the library unless the monitor is
+// stopped. False when it was stopped before or during the step.
+template <typename Step> bool guarded(MonitorSlot &slot, int where, Step step) {
+    int idle = IDLE;
+    if (!slot.phase.compare_exchange_strong(idle, where)) return false;
+    step();
+    int inside = where;
+    return slot.phase.compare_exchange_strong(inside, IDLE);
+}
+
+void runMonitor(MonitorSlot &slot) {
+    if (!guarded(slot, IN_CONSOLE, [] {
+            conPrintf("press <ESC> to cancel flash\n");
+            conPrintf("Flash-progress:\n");
+        }))
+        return;
+    bool done = false;
+    while (!done) {
+        sleepMs(POLL_MS);
+        bool escape = false;
+        // At most one key a cycle; any but ESC is dropped. Lower-casing
+        // cannot make or unmake ESC, so only the low 8 bits are looked at.
+        if (!guarded(slot, IN_CONSOLE, [&] {
+                if (keyAvailable()) escape = (readKey() & 0xFF) == KEY_ESC;
+            }))
+            return;
+        if (escape) {
+            done = true;
+            if (!guarded(slot, IN_LIBRARY, [] { s_updState(1); })) return;
+        }
+        int progress = 0;
+        if (!guarded(slot, IN_LIBRARY, [&] { progress = s_updState(0); })) return;
+        if (progress > 99 || progress < 0) done = true;
+        if (!guarded(slot, IN_CONSOLE, [&] { conPrintf("%i%%\r", progress); })) return;
+    }
+    guarded(slot, IN_CONSOLE, [] { conPrintf("\n"); });
+}
+
+void progressMonitor(MonitorSlot *slot) {
+    runMonitor(*slot);
+    // The very last step: the exit state says the monitor has ended.
+    int running = RUNNING;
+    if (!slot->life.compare_exchange_strong(running, EXITED)) slot->life.store(FREE);
+}
+
+// Null when the thread did not start.
+MonitorSlot *startMonitor() {
+    for (MonitorSlot &slot : g_monitors) {
+        int free = FREE;
+        if (!slot.life.compare_exchange_strong(free, RUNNING)) continue;
+        slot.phase.store(IDLE);
+        try {
+            slot.thread = std::thread(progressMonitor, &slot);
+        } catch (const std::system_error &) {
+            slot.life.store(FREE);
+            return nullptr;
+        }
+        return &slot;
+    }
+    return nullptr; // every slot held by a monitor stuck in the library
+}
+
+int exitState(const MonitorSlot *monitor) {
+    if (monitor == nullptr || monitor->life.load() == RUNNING) return STILL_ACTIVE;
+    return 0;
+}
+
+// Stops a monitor that is still running after the end wait, without
+// forced termination: it touches neither console nor library again.
+void stopMonitor(MonitorSlot &monitor) {
+    if (monitor.phase.exchange(STOPPED) == IN_CONSOLE) {
+        // Console calls are short; let it finish the one it is in.
+        for (int waited = 0; waited < CONSOLE_LEAVE_WAIT_MS && exitState(&monitor) == STILL_ACTIVE;
+             waited++)
+            sleepMs(1);
+    }
+    if (exitState(&monitor) != STILL_ACTIVE) {
+        monitor.thread.join();
+        monitor.life.store(FREE);
+        return;
+    }
+    // Asleep, or inside a library call that may never return.
+    monitor.thread.detach();
+    int running = RUNNING;
+    if (!monitor.life.compare_exchange_strong(running, ABANDONED)) monitor.life.store(FREE);
+}
+
+// Waits at most END_WAIT_PASSES x POLL_MS for the monitor, then stops it.
+void endMonitor(MonitorSlot *monitor) {
+    int state = STILL_ACTIVE;
+    for (int pass = 0; pass < END_WAIT_PASSES; pass++) {
+        state = exitState(monitor);
+        if (state != STILL_ACTIVE) break;
+        sleepMs(POLL_MS);
+    }
+    if (monitor == nullptr) return;
+    if (state == STILL_ACTIVE) {
+        stopMonitor(*monitor);
+    } else {
+        monitor->thread.join();
+        monitor->life.store(FREE);
+    }
+}
+
+const char *const RESULT_LINES[8] = {
+    "Empty or wrong formatted remote MAC\n", // -1
+    "Empty or wrong formatted IP\n",         // -2
+    "Windows Winsock-Error\n",               // -3
+    "Update aborted by user\n",              // -4
+    "empty path to .bin\n",                  // -5
+    "Windows Winsock-Error\n",               // -6
+    "Windows Winsock-Error\n",               // -7
+    "Windows Winsock-Error\n",               // -8
+};
+
+void printOutcome(int result) {
+    if (result == 0) {
+        conPrintf("Update OK\n");
+        return;
+    }
+    conPrintf("Update failed. Code: %i\n", result);
+    if (result >= -8 && result <= -1) conPrintf("%s", RESULT_LINES[-result - 1]);
+    else conPrintf("Unknown Error-Code: %i\n", result);
+}
+
+} // namespace
+
+void updateInterfaceFirmware(void) {
+    clearScreen();
+    conPrintf("This will update the LAN-Interface with Firmware:\n**%s**\n\n", interfaceFirmwarePath);
+    if (tempIpSet) {
+        conPrintf("IP %s will be assigned to the Interface during update\n", tempIp);
+    } else {
+        if (!askTempIp()) {
+            conPrintf("IP to short\nExit");
+            pauseForKey("Pause");
+            return;
+        }
+        tempIpSet = true;
+    }
+
+    char mac[20];
+    conPrintf("Type MAC\nExample: 0A-0B-AA-2C-D5-96\n");
+    memset(mac, 0, sizeof mac);
+    if (readInput(1, mac, sizeof mac) != 17) {
+        conPrintf("MAC wrong len!\n");
+        pauseForKey("Pause");
+        return;
+    }
+
+    MonitorSlot *monitor = startMonitor();
+    // The library gets a copy, never the shared buffer itself.
+    char ip[TEMP_IP_SIZE];
+    memcpy(ip, tempIp, sizeof ip);
+    ip[sizeof ip - 1] = '\0';
+    int result = s_updInterface(mac, ip, interfaceFirmwarePath);
+    printOutcome(result);
+    endMonitor(monitor);
+    conPrintf("\n");
+    pauseForKey("pause");
+}
