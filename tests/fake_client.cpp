@@ -79,7 +79,7 @@ int e_shutdownClient(void) {
 
 int s_updInterface(const char *mac, const char *ip, const char *firmwarePath) {
     record("s_updInterface(" + quoted(mac) + ", " + quoted(ip) + ", " + quoted(firmwarePath) + ")");
-    return g_library.update ? g_library.update() : g_library.updateResult;
+    return g_library.update ? g_library.update(mac, ip, firmwarePath) : g_library.updateResult;
 }
 
 int s_updState(int request) {

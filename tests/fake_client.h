@@ -31,7 +31,7 @@ struct Library {
     int setResult = 0;
     int updateResult = 0;
     // When set, these decide instead of the plain results.
-    std::function<int()> update;
+    std::function<int(const char *mac, const char *ip, const char *path)> update;
     std::function<int(int)> state;
     std::function<int(const IdentifyArrays &)> identify;
 };

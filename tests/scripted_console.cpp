@@ -21,7 +21,8 @@ std::deque<int> g_keys;
 int g_keysRead = 0;
 int g_idlePolls = 0;
 bool g_inputEnded = false;
-std::atomic<long> g_slept{0};
+std::atomic<long> g_mainSlept{0};
+std::thread::id g_mainThread;
 KeyReader g_lineKeys;
 
 // Polls of an empty key script before the menu is sent ESC, so that a test
@@ -52,7 +53,8 @@ void reset() {
     g_keysRead = 0;
     g_idlePolls = 0;
     g_inputEnded = false;
-    g_slept = 0;
+    g_mainSlept = 0;
+    g_mainThread = std::this_thread::get_id();
     g_lineKeys = keyReaderOn(typedByte, nullptr);
 }
 
@@ -71,7 +73,15 @@ std::string screen() {
     return g_screen;
 }
 
-long sleptMs() { return g_slept.load(); }
+long mainSleptMs() { return g_mainSlept.load(); }
+
+bool waitForScreen(const std::string &text, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited++) {
+        if (screen().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 int keysRead() {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -126,6 +136,6 @@ void conPrintf(const char *format, ...) {
 
 // Time runs ten times faster here.
 void sleepMs(int milliseconds) {
-    g_slept += milliseconds;
+    if (std::this_thread::get_id() == g_mainThread) g_mainSlept += milliseconds;
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 100));
 }

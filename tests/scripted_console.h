@@ -16,8 +16,10 @@ void type(const std::string &bytes);
 void pressKeys(const std::vector<int> &codes);
 // What the screen was shown so far.
 std::string screen();
-// All milliseconds that sleepMs was asked for.
-long sleptMs();
+// Milliseconds that sleepMs was asked for on the thread that called reset.
+long mainSleptMs();
+// Waits until the screen shows text; false after timeoutMs of real time.
+bool waitForScreen(const std::string &text, int timeoutMs = 5000);
 // How many keys readKey has delivered.
 int keysRead();
 

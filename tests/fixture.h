@@ -1,0 +1,40 @@
+// A clean run for each test: scripted console, fake library, shared state
+// as at start-up.
+#ifndef LANFLASH_TESTS_FIXTURE_H
+#define LANFLASH_TESTS_FIXTURE_H
+
+#include "../app/shared_state.h"
+#include "fake_client.h"
+#include "scripted_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+class LanflashTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        scripted::reset();
+        fake::reset();
+        strcpy(interfaceFirmwarePath, "fw/interface.bin");
+        strcpy(hfFirmwarePath, "fw/hf chip.bin");
+        memset(tempIp, 0, sizeof tempIp);
+        tempIpSet = false;
+        serviceMode = 0;
+    }
+
+    static void storeTempIp(const char *ip) {
+        memset(tempIp, 0, sizeof tempIp);
+        strcpy(tempIp, ip);
+        tempIpSet = true;
+    }
+
+    static int countOf(const std::string &text, const std::string &part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n++;
+        return n;
+    }
+};
+
+#endif
