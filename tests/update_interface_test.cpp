@@ -225,8 +225,10 @@ TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
 
 TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks) {
     std::atomic<bool> release{false};
+    std::atomic<bool> returned{false};
     fake::library().state = [&](int) {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        returned = true;
         return 50;
     };
     fake::library().update = [](const char *, const char *, const char *) {
@@ -242,6 +244,7 @@ TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks)
 
     // When the call comes back at last, the monitor touches nothing more.
     release = true;
+    while (!returned) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(scripted::screen(), screen);
     EXPECT_EQ(fake::callsOf("s_updState").size(), 1u);

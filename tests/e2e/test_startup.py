@@ -1,0 +1,93 @@
+"""Start-up, the ways out, and the terminal's settings after each."""
+
+import os
+import re
+import signal
+import subprocess
+import time
+
+from harness import BINARY, MENU, PAUSE, STARTUP_SLEEP, ToolTest, main, visible
+
+BANNER = b"***LAN-Interface flash-tool***\nRead manual for help!\n"
+VERSION = b"***Using VEXA_DLL.dll Vers.# 3.2.1-sim***\n"
+
+
+class Startup(ToolTest):
+    def test_two_paths_then_menu_then_esc_and_a_key_end_with_status_0(self):
+        run = self.run_tool()
+        started = time.monotonic()
+        shown = visible(run.expect(b"[cls]".replace(b"[cls]", b"\x1b[H\x1b[2J"), timeout=8))
+        self.assertGreaterEqual(time.monotonic() - started, STARTUP_SLEEP - 0.2)
+        self.assertEqual(shown, BANNER + VERSION + b"Using FW-Files:\n**" + run.fw.encode() +
+                         b"**\n**" + run.hf.encode() + b"**\n\n\n")
+        menu = visible(run.expect(MENU))
+        self.assertNotIn(b"<8>", menu)
+        self.assertEqual(run.quit(), 0)
+        self.assertEqual([c.name for c in run.calls()], ["e_getDLLversion"])
+
+    def test_missing_paths_wait_then_use_the_defaults(self):
+        run = self.run_tool(args=[])
+        self.assertEqual(visible(run.expect(PAUSE)),
+                         BANNER + VERSION + b"No path to FW-Files in function-call\n")
+        run.send("x")
+        shown = visible(run.expect(b"\x1b[H"))
+        self.assertEqual(shown, b"\nUsing FW-Files:\n**firmware.bin**\n**dongle.bin**\n\n\n")
+        run.to_menu()
+        self.assertEqual(run.quit(), 0)
+
+    def test_service_switch_shows_the_line_and_the_menu_entry(self):
+        run = self.run_tool(args=["fw.bin", "hf.bin", "s"])
+        self.assertIn(b"**hf.bin**\n\n\n** MAC Special **\n", visible(run.expect(b"\x1b[H")))
+        self.assertIn(b"<8>:\tSet new MAC and SNO\n", visible(run.expect(MENU)))
+        self.assertEqual(run.quit(), 0)
+
+    def test_no_version_ends_with_minus_one_after_a_key(self):
+        run = self.run_tool(scenario="version = <null>\n")
+        self.assertEqual(visible(run.expect(PAUSE)), BANNER + b"vexa_client.dll not present\nQuit\n")
+        run.send("x")
+        self.assertEqual(run.wait_exit(), 255)
+
+    def test_quoted_path_with_blanks_is_one_argument(self):
+        run = self.run_tool(shell=f'"{BINARY}" "my dir/fw v2.bin" hf.bin')
+        self.assertIn(b"**my dir/fw v2.bin**\n**hf.bin**\n", visible(run.expect(MENU)))
+        self.assertEqual(run.quit(), 0)
+
+
+class TerminalRestored(ToolTest):
+    """The shell's terminal settings are the same after every way out."""
+
+    def run_in_shell(self, end):
+        run = self.run_tool(shell=f'trap true INT QUIT; stty -g; "{BINARY}" fw.bin hf.bin; '
+                                  f'echo STATUS=$?; stty -g')
+        before = run.expect(b"***LAN").split()[-1]
+        run.to_menu()
+        end(run)
+        run.expect(re.compile(rb"STATUS=(\d+)"))
+        status = int(run.child.match.group(1))
+        after = run.expect(b"\n").strip()
+        if not after:
+            after = run.expect(b"\n").strip()
+        self.assertEqual(after, before)
+        return status
+
+    def pid_of_tool(self, run):
+        return int(subprocess.check_output(["pgrep", "-P", str(run.child.pid)]).split()[0])
+
+    def test_every_way_out_restores_the_terminal(self):
+        cases = [
+            ("esc and a key", lambda run: (run.esc(), run.expect(PAUSE), run.send("x")), 0),
+            ("ctrl+c", lambda run: run.send("ctrl-c"), 128 + signal.SIGINT),
+            ("sigterm", lambda run: os.kill(self.pid_of_tool(run), signal.SIGTERM),
+             128 + signal.SIGTERM),
+            ("sighup", lambda run: os.kill(self.pid_of_tool(run), signal.SIGHUP),
+             128 + signal.SIGHUP),
+            ("sigquit", lambda run: os.kill(self.pid_of_tool(run), signal.SIGQUIT),
+             128 + signal.SIGQUIT),
+        ]
+        for name, end, status in cases:
+            with self.subTest(name):
+                self.assertEqual(self.run_in_shell(end), status)
+
+
+if __name__ == "__main__":
+    main()

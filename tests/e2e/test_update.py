@@ -1,0 +1,136 @@
+"""The interface firmware update with its progress monitor, end to end."""
+
+import re
+import time
+
+from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, visible
+
+HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
+
+
+class InterfaceUpdate(ToolTest):
+    def start_update(self, scenario, mac=SIM_MACS[0]):
+        run = self.run_tool(scenario=scenario)
+        run.to_menu()
+        run.send("u")
+        run.expect(b"Enter max. 16 Characters and press return:\r\n")
+        run.line("192.168.1.50")
+        run.expect(b"Enter max. 18 Characters and press return:\r\n")
+        run.line(mac)
+        run.expect(HEAD)
+        return run
+
+    def test_full_update_shows_progress_and_the_new_version(self):
+        run = self.start_update("update_ms = 800\n")
+        progress = run.expect(b"Update OK\r\n")
+        values = [int(v) for v in re.findall(rb"(-?\d+)%\r", progress)]
+        self.assertGreater(len(values), 5)
+        self.assertEqual(values, sorted(values))
+        self.assertTrue(all(0 <= v <= 100 for v in values))
+        run.expect(b"\r\n" + PAUSE)
+        updates = run.calls("s_updInterface")
+        self.assertEqual(len(updates), 1)
+        self.assertEqual(updates[0].args, f'"{SIM_MACS[0]}" "192.168.1.50" "{run.fw}"')
+        # The monitor started first and polled through the update.
+        self.assertLess(run.calls("s_updState")[0].ms - updates[0].ms, 50)
+        run.send("x")
+        run.expect(MENU)
+        run.send("d")
+        report = visible(run.expect(PAUSE))
+        self.assertIn(b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.", report)
+        self.assertIn(b"Networkname: LAB-NORTH\nPort-No: 6767\nDHCP-Client: Y\n"
+                      b"Server-Version: 1.04\nFirmware-Version: 2.11\n", report)
+        run.send("x")
+        run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+
+    def test_esc_aborts_once_and_keys_during_the_update_never_reach_the_menu(self):
+        run = self.start_update("update_ms = 20000\n")
+        run.expect(b"%\r")
+        run.send("d", "i", "c", gap=0.1)
+        run.esc()
+        run.expect(b"Update failed. Code: -4\r\nUpdate aborted by user\r\n")
+        run.expect(b"\r\n" + PAUSE)
+        self.assertEqual(len([c for c in run.calls("s_updState") if c.args == "1"]), 1)
+        run.send("x")
+        run.expect(MENU)
+        time.sleep(0.5)
+        self.assertEqual(run.calls("s_identify"), [])
+        self.assertEqual(run.calls("e_connectClient"), [])
+        self.assertEqual(run.quit(), 0)
+
+    def test_progress_that_never_ends_is_stopped_after_about_a_second(self):
+        run = self.start_update("update_ms = 300\nprogress = 10, 20, 50\n")
+        run.expect(b"Update OK\r\n")
+        ended = time.monotonic()
+        run.expect(PAUSE)
+        waited = time.monotonic() - ended
+        self.assertGreater(waited, 0.9)
+        self.assertLess(waited, 2.5)
+        queries = len(run.calls("s_updState"))
+        time.sleep(0.3)
+        self.assertEqual(len(run.calls("s_updState")), queries, "the monitor still polls")
+        run.send("x")
+        run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+
+    def test_a_progress_query_that_never_returns_does_not_hang_the_tool(self):
+        run = self.start_update("update_ms = 300\nstate_hang = 1\n")
+        run.expect(b"Update OK\r\n")
+        ended = time.monotonic()
+        run.expect(PAUSE)
+        self.assertLess(time.monotonic() - ended, 2.5)
+        run.send("x")
+        run.expect(MENU)
+        # The next actions still work.
+        run.send("d")
+        self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
+        run.send("x")
+        run.expect(MENU)
+        run.send("c")
+        run.expect(b"press return:\r\n")
+        run.line("192.168.1.10")
+        run.expect(b"press return:\r\n")
+        run.line("6767")
+        run.expect(b"Flashing HF-Chip OK\r\n" + PAUSE)
+        run.send("x")
+        run.expect(b"e_shutdownClient: 0\r\n")
+        run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+
+    def test_first_values_that_end_the_monitor_at_once(self):
+        for first in (100, -5):
+            with self.subTest(first=first):
+                run = self.start_update(f"update_ms = 500\nprogress = {first}\n")
+                shown = run.expect(b"Update OK\r\n")
+                self.assertEqual(shown, f"{first}%\r\r\n".encode())
+                run.expect(b"\r\n" + PAUSE)
+                self.assertEqual(len(run.calls("s_updState")), 1)
+                run.send("x")
+                run.expect(MENU)
+                self.assertEqual(run.quit(), 0)
+
+    def test_refused_mac_keeps_the_ip_for_the_next_update(self):
+        run = self.run_tool(scenario="update_ms = 200\n")
+        run.to_menu()
+        run.send("u")
+        run.expect(b"press return:\r\n")
+        run.line("192.168.1.50")
+        run.expect(b"press return:\r\n")
+        run.line("0A-0B")
+        run.expect(b"MAC wrong len!\r\n" + PAUSE)
+        run.send("x")
+        run.expect(MENU)
+        run.send("u")
+        run.expect(b"IP 192.168.1.50 will be assigned to the Interface during update\r\n")
+        run.expect(b"press return:\r\n")
+        run.line(SIM_MACS[2])
+        run.expect(b"Update OK\r\n")
+        run.expect(PAUSE)
+        run.send("x")
+        run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+
+
+if __name__ == "__main__":
+    main()
