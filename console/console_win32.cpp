@@ -1,0 +1,70 @@
+// The console on the Windows text console: keys through the C runtime's
+// console functions, lines through stdin, screen and pause through the
+// command interpreter.
+#include "console.h"
+#include "keys.h"
+
+#include <atomic>
+#include <chrono>
+#include <conio.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <io.h>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::mutex g_outputLock;
+std::atomic<int> g_pendingSecond{-1};
+bool g_inputEnded = false; // end of input is final
+
+struct ConsoleStart {
+    ConsoleStart() { setvbuf(stdout, nullptr, _IONBF, 0); }
+} g_consoleStart;
+
+bool stdinIsConsole() { return _isatty(_fileno(stdin)) != 0; }
+
+} // namespace
+
+void conPrintf(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    {
+        std::lock_guard<std::mutex> hold(g_outputLock);
+        vprintf(format, args);
+        fflush(stdout);
+    }
+    va_end(args);
+}
+
+void clearScreen(void) { system("cls"); }
+
+void pauseForKey(const char *command) { system(command); }
+
+bool keyAvailable(void) { return g_pendingSecond.load() >= 0 || _kbhit() != 0; }
+
+int readKey(void) {
+    int pending = g_pendingSecond.exchange(-1);
+    if (pending >= 0) return pending;
+    int code = _getch();
+    if (code == EOF) return -1;
+    // Keys without a character come as 0 or 0xE0, then their code.
+    if (code == 0 || code == 0xE0) {
+        g_pendingSecond.store(_getch() & 0xFF);
+        return 0;
+    }
+    return code & 0xFF;
+}
+
+int readInput(int mode, char *buf, int size) {
+    // The rest of an earlier line goes; keys typed ahead in the console stay
+    // there and start this line.
+    if (stdinIsConsole()) fflush(stdin);
+    return readInputFrom(mode, buf, size, &g_inputEnded, nullptr, nullptr, stdin);
+}
+
+void sleepMs(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
