@@ -199,6 +199,7 @@ bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 int editLine(KeyReader &keys, void (*echo)(const char *text, int len), char *buf, int size,
              bool *ended) {
+    if (size < 3) return -1;
     char line[LINE_MAX_CHARS];
     int length = 0;
     for (;;) {
@@ -230,6 +231,7 @@ int editLine(KeyReader &keys, void (*echo)(const char *text, int len), char *buf
 }
 
 int streamLine(FILE *in, char *buf, int size, bool *ended) {
+    if (size < 3) return -1;
     int room = size - 3;
     int n = 0;
     while (n < room) {

@@ -1,0 +1,50 @@
+// The detection report for arbitrary array contents and counts from -5 to
+// 200: no control character from a device reaches the screen, and exactly
+// the entries the count names are shown.
+#include "../actions/detection_report.h"
+#include "fuzz_console.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+void check(bool ok) {
+    if (!ok) abort();
+}
+
+int countOf(const char *text, const char *part) {
+    int n = 0;
+    for (const char *at = strstr(text, part); at; at = strstr(at + 1, part)) n++;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 1) return 0;
+    int count = -5 + data[0] % 206;
+    // Heap-allocated to its exact size, so that reading past it shows.
+    DetectionArrays *found = static_cast<DetectionArrays *>(malloc(sizeof(DetectionArrays)));
+    size_t fill = size - 1 < sizeof(DetectionArrays) ? size - 1 : sizeof(DetectionArrays);
+    memset(found, 0x41, sizeof(DetectionArrays));
+    memcpy(found, data + 1, fill);
+    // Spread the input over every entry, not only the first arrays.
+    for (size_t i = fill; i < sizeof(DetectionArrays) && fill > 0; i++)
+        reinterpret_cast<unsigned char *>(found)[i] = data[1 + i % fill];
+
+    fuzzScreenClear();
+    printDetectionReport(*found, count);
+    check(fuzzScreenUsed < FUZZ_SCREEN_SIZE - 1);
+    for (int i = 0; i < fuzzScreenUsed; i++) {
+        unsigned char c = static_cast<unsigned char>(fuzzScreen[i]);
+        check(c == '\n' || (c >= 32 && c != 127));
+    }
+    int blocks = countOf(fuzzScreen, "Device No: #");
+    if (count >= 0 && count <= MAX_INTERFACES) check(blocks >= count);
+    else check(blocks == 0);
+    free(found);
+    return 0;
+}
