@@ -98,6 +98,10 @@ void echoTyped(const char *text, int len) {
 }
 
 void startConsole() {
+    // A closed standard stream reads as at its end and writes nowhere; the
+    // terminal opened below must not take its place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
     setvbuf(stdout, nullptr, _IONBF, 0);
     signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
     g_keys = keyReaderOn(ttyNextByte, nullptr);
