@@ -8,6 +8,7 @@
 #include "../console/console.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -123,11 +124,15 @@ void stopMonitor(MonitorSlot &monitor) {
 }
 
 // Waits at most END_WAIT_PASSES x POLL_MS for the monitor, then stops it.
+// Each sleep may overshoot a little; the clock keeps the whole wait within
+// its second.
 void endMonitor(MonitorSlot *monitor) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(END_WAIT_PASSES * POLL_MS);
     int state = STILL_ACTIVE;
     for (int pass = 0; pass < END_WAIT_PASSES; pass++) {
         state = exitState(monitor);
-        if (state != STILL_ACTIVE) break;
+        if (state != STILL_ACTIVE || std::chrono::steady_clock::now() >= deadline) break;
         sleepMs(POLL_MS);
     }
     if (monitor == nullptr) return;
