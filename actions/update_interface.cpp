@@ -8,7 +8,6 @@
 #include "../console/console.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -127,12 +126,11 @@ void stopMonitor(MonitorSlot &monitor) {
 // Each sleep may overshoot a little; the clock keeps the whole wait within
 // its second.
 void endMonitor(MonitorSlot *monitor) {
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(END_WAIT_PASSES * POLL_MS);
+    const long long deadline = monotonicMs() + END_WAIT_PASSES * POLL_MS;
     int state = STILL_ACTIVE;
     for (int pass = 0; pass < END_WAIT_PASSES; pass++) {
         state = exitState(monitor);
-        if (state != STILL_ACTIVE || std::chrono::steady_clock::now() >= deadline) break;
+        if (state != STILL_ACTIVE || monotonicMs() >= deadline) break;
         sleepMs(POLL_MS);
     }
     if (monitor == nullptr) return;

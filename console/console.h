@@ -37,4 +37,7 @@ void conPrintf(const char *format, ...) LANFLASH_PRINTF_FORMAT(1, 2);
 // Sleeps the calling thread.
 void sleepMs(int milliseconds);
 
+// A clock in milliseconds that only moves forward.
+long long monotonicMs(void);
+
 #endif

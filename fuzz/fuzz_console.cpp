@@ -30,3 +30,4 @@ bool keyAvailable(void) { return false; }
 int readKey(void) { return -1; }
 int readInput(int, char *, int) { return -1; }
 void sleepMs(int) {}
+long long monotonicMs(void) { return 0; }

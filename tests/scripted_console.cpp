@@ -22,6 +22,8 @@ int g_keysRead = 0;
 int g_idlePolls = 0;
 bool g_inputEnded = false;
 std::atomic<long> g_mainSlept{0};
+std::atomic<long long> g_mainClock{0};
+std::atomic<int> g_overshoot{0};
 std::thread::id g_mainThread;
 KeyReader g_lineKeys;
 
@@ -54,6 +56,8 @@ void reset() {
     g_idlePolls = 0;
     g_inputEnded = false;
     g_mainSlept = 0;
+    g_mainClock = 0;
+    g_overshoot = 0;
     g_mainThread = std::this_thread::get_id();
     g_lineKeys = keyReaderOn(typedByte, nullptr);
 }
@@ -74,6 +78,10 @@ std::string screen() {
 }
 
 long mainSleptMs() { return g_mainSlept.load(); }
+
+void overshootSleeps(int extraMs) { g_overshoot = extraMs; }
+
+long long mainClockMs() { return g_mainClock.load(); }
 
 bool waitForScreen(const std::string &text, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs; waited++) {
@@ -134,8 +142,13 @@ void conPrintf(const char *format, ...) {
     g_screen += text;
 }
 
+long long monotonicMs(void) { return g_mainClock.load(); }
+
 // Time runs ten times faster here.
 void sleepMs(int milliseconds) {
-    if (std::this_thread::get_id() == g_mainThread) g_mainSlept += milliseconds;
+    if (std::this_thread::get_id() == g_mainThread) {
+        g_mainSlept += milliseconds;
+        g_mainClock += milliseconds + g_overshoot;
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 100));
 }

@@ -18,6 +18,10 @@ void pressKeys(const std::vector<int> &codes);
 std::string screen();
 // Milliseconds that sleepMs was asked for on the thread that called reset.
 long mainSleptMs();
+// That thread's clock moves by what it sleeps; from now on every sleep
+// also overshoots by extraMs, as a busy machine's sleeps do.
+void overshootSleeps(int extraMs);
+long long mainClockMs();
 // Waits until the screen shows text; false after timeoutMs of real time.
 bool waitForScreen(const std::string &text, int timeoutMs = 5000);
 // How many keys readKey has delivered.

@@ -223,6 +223,21 @@ TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
     EXPECT_EQ(scripted::screen(), screen) << "a stopped monitor printed again";
 }
 
+TEST_F(UpdateInterfaceTest, EndWaitKeepsItsSecondWhenSleepsOvershoot) {
+    fake::library().state = [](int) { return 50; };
+    fake::library().update = [](const char *, const char *, const char *) {
+        EXPECT_TRUE(scripted::waitForScreen("50%\r"));
+        scripted::overshootSleeps(5);
+        return 0;
+    };
+    storeTempIp("1.2.3.4");
+    scripted::type("0A-0B-AA-2C-D5-96\r");
+    updateInterfaceFirmware();
+    // 67 sleeps of 10 ms that took 15 ms each reach the second.
+    EXPECT_EQ(scripted::mainClockMs(), 67 * 15);
+    EXPECT_EQ(scripted::mainSleptMs(), 67 * 10);
+}
+
 TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks) {
     std::atomic<bool> release{false};
     std::atomic<bool> returned{false};
