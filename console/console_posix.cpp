@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <mutex>
 #include <poll.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -183,14 +181,4 @@ int readKey(void) {
 int readInput(int mode, char *buf, int size) {
     return readInputFrom(mode, buf, size, &g_inputEnded, linesFromTerminal() ? &g_keys : nullptr,
                          echoTyped, stdin);
-}
-
-void sleepMs(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-long long monotonicMs(void) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }

@@ -5,14 +5,12 @@
 #include "keys.h"
 
 #include <atomic>
-#include <chrono>
 #include <conio.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <io.h>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -63,14 +61,4 @@ int readInput(int mode, char *buf, int size) {
     // there and start this line.
     if (stdinIsConsole()) fflush(stdin);
     return readInputFrom(mode, buf, size, &g_inputEnded, nullptr, nullptr, stdin);
-}
-
-void sleepMs(int milliseconds) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-long long monotonicMs(void) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }

@@ -103,6 +103,11 @@ class Run:
     def to_menu(self):
         self.expect(MENU, timeout=STARTUP_SLEEP + 8)
 
+    def back_to_menu(self):
+        """A key for the pause an action ended with, then the menu again."""
+        self.send("x")
+        self.expect(MENU)
+
     def calls(self, name=None):
         if not os.path.exists(self.log_path):
             return []

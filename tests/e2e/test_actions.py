@@ -54,8 +54,7 @@ class HfChipUpdate(ToolTest):
                                        b"e_shutdownClient: 0\n"), shown)
         self.assertEqual([c.name for c in run.calls()[1:]],
                          ["e_connectClient", "e_writeDongleUserFlash", "e_shutdownClient"])
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_refused_connection_calls_nothing_more(self):
@@ -65,8 +64,7 @@ class HfChipUpdate(ToolTest):
         run.expect(b"e_connectClient ERROR: -2\r\n" + PAUSE)
         self.assertEqual([(c.name, c.args) for c in run.calls()[1:]],
                          [("e_connectClient", '"192.168.1.10" "1234"')])
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
 
@@ -78,8 +76,7 @@ class Detection(ToolTest):
         shown = visible(run.expect(PAUSE))
         self.assertEqual(shown, b"[cls]Detecting interfaces...\n" + SIM_REPORT)
         self.assertEqual([(c.name, c.args) for c in run.calls("s_identify")], [("s_identify", "5")])
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
 
@@ -100,13 +97,11 @@ class ServiceMode(ToolTest):
         run.expect(b"Config-Erg: 0\r\n" + PAUSE)
         self.assertEqual(run.calls("s_setSNOMAC")[0].args,
                          f'"{SIM_MACS[1]}" "00-0A-1B-2C-3D-77" "B77777"')
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
         self.assertIn(b"Device No: #1------\n\nMAC: 00:0A:1B:2C:3D:77:\n", report)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_without_service_mode_8_only_redraws(self):
@@ -131,8 +126,7 @@ class RedirectedInput(ToolTest):
         run.expect(PAUSE)
         self.assertEqual(run.calls("s_updInterface")[0].args,
                          f'"{SIM_MACS[0]}" "192.168.1.50" "firmware.bin"')
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         # Nothing is discarded between reads from a file: the cut line's
         # rest is the next answer; then input has ended.
         run.send("8")

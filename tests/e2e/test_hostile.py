@@ -19,8 +19,7 @@ class StandardInput(ToolTest):
                              ("c", b"IP to short\r\nExit" + PAUSE)):
             run.send(key)
             run.expect(refusal)
-            run.send("x")
-            run.expect(MENU)
+            run.back_to_menu()
         run.send("8")
         run.expect(b"current MAC to short!\r\n")
         run.expect(MENU)
@@ -45,8 +44,7 @@ class StandardInput(ToolTest):
         run.expect(PAUSE)
         self.assertEqual(run.calls("s_updInterface")[0].args,
                          f'"{SIM_MACS[1]}" "192.168.1.50" "firmware.bin"')
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
 
@@ -111,8 +109,7 @@ class Arguments(ToolTest):
         run.expect(PAUSE)
         logged = run.calls("s_updInterface")[0].args
         self.assertTrue(logged.endswith('my \\"new\\" f\\xFCrmware v2.bin"'), logged)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_another_library_with_the_nine_functions_replaces_the_stand_in(self):
@@ -123,8 +120,7 @@ class Arguments(ToolTest):
         self.assertIn(b"***Using VEXA_DLL.dll Vers.# 0.0-preloaded***\n", visible(run.expect(MENU)))
         run.send("d")
         self.assertIn(b"Detected 0 LAN-Interfaces", visible(run.expect(PAUSE)))
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
         self.assertEqual(run.calls(), [], "the stand-in was called")
 
@@ -135,8 +131,7 @@ class MisbehavingLibrary(ToolTest):
         run.to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
         return report
 
@@ -169,8 +164,7 @@ class MisbehavingLibrary(ToolTest):
         started = time.monotonic()
         self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE, timeout=15)))
         self.assertGreater(time.monotonic() - started, 2.0)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
 
@@ -194,8 +188,7 @@ class JobControl(ToolTest):
         # Back in key mode: one key, no Enter, starts the detection.
         run.send("d")
         self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         run.esc()
         run.expect(PAUSE)
         run.send("x")

@@ -33,15 +33,13 @@ class InterfaceUpdate(ToolTest):
         self.assertEqual(updates[0].args, f'"{SIM_MACS[0]}" "192.168.1.50" "{run.fw}"')
         # The monitor started first and polled through the update.
         self.assertLess(run.calls("s_updState")[0].ms - updates[0].ms, 50)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
         self.assertIn(b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.", report)
         self.assertIn(b"Networkname: LAB-NORTH\nPort-No: 6767\nDHCP-Client: Y\n"
                       b"Server-Version: 1.04\nFirmware-Version: 2.11\n", report)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_esc_aborts_once_and_keys_during_the_update_never_reach_the_menu(self):
@@ -52,8 +50,7 @@ class InterfaceUpdate(ToolTest):
         run.expect(b"Update failed. Code: -4\r\nUpdate aborted by user\r\n")
         run.expect(b"\r\n" + PAUSE)
         self.assertEqual(len([c for c in run.calls("s_updState") if c.args == "1"]), 1)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         time.sleep(0.5)
         self.assertEqual(run.calls("s_identify"), [])
         self.assertEqual(run.calls("e_connectClient"), [])
@@ -70,8 +67,7 @@ class InterfaceUpdate(ToolTest):
         queries = len(run.calls("s_updState"))
         time.sleep(0.3)
         self.assertEqual(len(run.calls("s_updState")), queries, "the monitor still polls")
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_a_progress_query_that_never_returns_does_not_hang_the_tool(self):
@@ -80,13 +76,11 @@ class InterfaceUpdate(ToolTest):
         ended = time.monotonic()
         run.expect(PAUSE)
         self.assertLess(time.monotonic() - ended, 2.5)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         # The next actions still work.
         run.send("d")
         self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         run.send("c")
         run.expect(b"press return:\r\n")
         run.line("192.168.1.10")
@@ -106,8 +100,7 @@ class InterfaceUpdate(ToolTest):
                 self.assertEqual(shown, f"{first}%\r\r\n".encode())
                 run.expect(b"\r\n" + PAUSE)
                 self.assertEqual(len(run.calls("s_updState")), 1)
-                run.send("x")
-                run.expect(MENU)
+                run.back_to_menu()
                 self.assertEqual(run.quit(), 0)
 
     def test_refused_mac_keeps_the_ip_for_the_next_update(self):
@@ -119,16 +112,14 @@ class InterfaceUpdate(ToolTest):
         run.expect(b"press return:\r\n")
         run.line("0A-0B")
         run.expect(b"MAC wrong len!\r\n" + PAUSE)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         run.send("u")
         run.expect(b"IP 192.168.1.50 will be assigned to the Interface during update\r\n")
         run.expect(b"press return:\r\n")
         run.line(SIM_MACS[2])
         run.expect(b"Update OK\r\n")
         run.expect(PAUSE)
-        run.send("x")
-        run.expect(MENU)
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
 
