@@ -52,6 +52,8 @@ void onSuspend(int sig) {
 
 void installSignal(int sig, void (*handler)(int)) {
     struct sigaction action;
+    // A signal ignored by whoever started us (nohup, a shell) stays ignored.
+    if (sigaction(sig, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) return;
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -88,6 +88,14 @@ class TerminalRestored(ToolTest):
             with self.subTest(name):
                 self.assertEqual(self.run_in_shell(end), status)
 
+    def test_a_signal_ignored_by_whoever_started_it_stays_ignored(self):
+        run = self.run_tool(shell=f'trap "" HUP; exec "{BINARY}" fw.bin hf.bin')
+        run.to_menu()
+        os.kill(run.child.pid, signal.SIGHUP)
+        time.sleep(0.3)
+        self.assertTrue(run.child.isalive())
+        self.assertEqual(run.quit(), 0)
+
 
 if __name__ == "__main__":
     main()
