@@ -30,6 +30,13 @@ protected:
         };
     }
 
+    // An update with an IP stored earlier, so that only the MAC is typed.
+    static void updateWithStoredIp() {
+        storeTempIp("1.2.3.4");
+        scripted::type("0A-0B-AA-2C-D5-96\r");
+        updateInterfaceFirmware();
+    }
+
     static std::string screenAfterDialogue() {
         std::string screen = scripted::screen();
         size_t at = screen.find(MONITOR_HEAD);
@@ -136,14 +143,12 @@ TEST_F(UpdateInterfaceTest, PrintsTheLineOfEveryResultCode) {
     };
     for (const auto &c : cases) {
         SetUp();
-        storeTempIp("1.2.3.4");
         int code = c.first;
         fake::library().update = [code](const char *, const char *, const char *) {
             EXPECT_TRUE(scripted::waitForScreen("%\r\n"));
             return code;
         };
-        scripted::type("0A-0B-AA-2C-D5-96\r");
-        updateInterfaceFirmware();
+        updateWithStoredIp();
         EXPECT_EQ(screenAfterDialogue(), MONITOR_HEAD + "100%\r\n" + c.second + "\n[pause]")
             << code;
     }
@@ -152,7 +157,6 @@ TEST_F(UpdateInterfaceTest, PrintsTheLineOfEveryResultCode) {
 TEST_F(UpdateInterfaceTest, FirstProgressValuesThatEndTheMonitor) {
     for (int first : {100, 250, -5, -1}) {
         SetUp();
-        storeTempIp("1.2.3.4");
         fake::library().state = [first](int) { return first; };
         fake::library().update = [](const char *, const char *, const char *) {
             EXPECT_TRUE(scripted::waitForScreen("%\r\n"));
@@ -160,8 +164,7 @@ TEST_F(UpdateInterfaceTest, FirstProgressValuesThatEndTheMonitor) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return 0;
         };
-        scripted::type("0A-0B-AA-2C-D5-96\r");
-        updateInterfaceFirmware();
+        updateWithStoredIp();
         EXPECT_EQ(screenAfterDialogue(),
                   MONITOR_HEAD + std::to_string(first) + "%\r\nUpdate OK\n\n[pause]");
         EXPECT_EQ(fake::callsOf("s_updState").size(), 1u) << first;
@@ -188,10 +191,8 @@ TEST_F(UpdateInterfaceTest, EscAsksOnceForAnAbortAndOtherKeysAreDropped) {
         EXPECT_TRUE(scripted::waitForScreen("%\r\n"));
         return -4;
     };
-    storeTempIp("1.2.3.4");
     scripted::pressKeys({'x', 'U', 27, 'd'});
-    scripted::type("0A-0B-AA-2C-D5-96\r");
-    updateInterfaceFirmware();
+    updateWithStoredIp();
     std::vector<std::string> states = fake::callsOf("s_updState");
     ASSERT_EQ(states.size(), 4u);
     // One query a cycle; the ESC cycle asks for the abort, then still queries once.
@@ -209,9 +210,7 @@ TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
         EXPECT_TRUE(scripted::waitForScreen("50%\r"));
         return 0;
     };
-    storeTempIp("1.2.3.4");
-    scripted::type("0A-0B-AA-2C-D5-96\r");
-    updateInterfaceFirmware();
+    updateWithStoredIp();
     // The whole end wait: 100 passes of 10 ms.
     EXPECT_EQ(scripted::mainSleptMs(), 1000);
     std::string screen = scripted::screen();
@@ -230,9 +229,7 @@ TEST_F(UpdateInterfaceTest, EndWaitKeepsItsSecondWhenSleepsOvershoot) {
         scripted::overshootSleeps(5);
         return 0;
     };
-    storeTempIp("1.2.3.4");
-    scripted::type("0A-0B-AA-2C-D5-96\r");
-    updateInterfaceFirmware();
+    updateWithStoredIp();
     // 67 sleeps of 10 ms that took 15 ms each reach the second.
     EXPECT_EQ(scripted::mainClockMs(), 67 * 15);
     EXPECT_EQ(scripted::mainSleptMs(), 67 * 10);
@@ -250,9 +247,7 @@ TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks)
         EXPECT_TRUE(scripted::waitForScreen(MONITOR_HEAD));
         return 0;
     };
-    storeTempIp("1.2.3.4");
-    scripted::type("0A-0B-AA-2C-D5-96\r");
-    updateInterfaceFirmware();
+    updateWithStoredIp();
     EXPECT_EQ(scripted::mainSleptMs(), 1000);
     std::string screen = scripted::screen();
     EXPECT_EQ(screenAfterDialogue(), MONITOR_HEAD + "Update OK\n\n[pause]");
@@ -266,9 +261,7 @@ TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks)
 
     // The console and the library are still usable.
     SetUp();
-    storeTempIp("1.2.3.4");
-    scripted::type("0A-0B-AA-2C-D5-96\r");
-    updateInterfaceFirmware();
+    updateWithStoredIp();
     EXPECT_EQ(screenAfterDialogue(), MONITOR_HEAD + "100%\r\nUpdate OK\n\n[pause]");
 }
 

@@ -2,12 +2,9 @@
 library, with a scenario and a call log of its own for each run."""
 
 import os
-import re
 import shutil
 import signal
-import subprocess
 import tempfile
-import termios
 import time
 import unittest
 

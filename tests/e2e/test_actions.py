@@ -1,6 +1,5 @@
 """HF chip update, detection and the service dialogue, end to end."""
 
-import os
 import time
 
 from harness import BINARY, MENU, PAUSE, SIM_MACS, ToolTest, main, visible

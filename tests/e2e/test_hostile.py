@@ -3,7 +3,6 @@ arguments, a library that misbehaves, devices that send harmful texts, and
 job control. None may crash the tool, hang it or leave the terminal broken."""
 
 import os
-import re
 import signal
 import subprocess
 import tempfile
