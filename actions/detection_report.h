@@ -2,7 +2,7 @@
 #ifndef LANFLASH_DETECTION_REPORT_H
 #define LANFLASH_DETECTION_REPORT_H
 
-#include "../app/shared_state.h"
+#include "../common/shared_state.h"
 
 // Entry i of each array describes the i-th interface found.
 struct DetectionArrays {

@@ -1,7 +1,7 @@
 // HF chip firmware update over a connection to the interface.
 #include "actions.h"
 
-#include "../app/shared_state.h"
+#include "../common/shared_state.h"
 #include "../client/vexa_client.h"
 #include "../console/console.h"
 

@@ -2,9 +2,9 @@
 // and a monitor thread that shows the progress and turns ESC into an abort.
 #include "actions.h"
 
-#include "../app/menu.h"
-#include "../app/shared_state.h"
 #include "../client/vexa_client.h"
+#include "../common/shared_state.h"
+#include "../common/temp_ip.h"
 #include "../console/console.h"
 
 #include <atomic>

@@ -1,10 +1,9 @@
 #include "menu.h"
 
 #include "../actions/actions.h"
+#include "../common/shared_state.h"
+#include "../common/temp_ip.h"
 #include "../console/console.h"
-#include "shared_state.h"
-
-#include <cstring>
 
 namespace {
 
@@ -26,12 +25,6 @@ void showMenu(void) {
     conPrintf("<i>:\tReenter temp. IP\n");
     if (serviceMode == 1) conPrintf("<8>:\tSet new MAC and SNO\n");
     conPrintf("<d>:\tDetect LAN-Interfaces\n");
-}
-
-bool askTempIp(void) {
-    conPrintf("Type free IP for temp. usage during update\nExample: 192.168.1.123\n");
-    memset(tempIp, 0, sizeof tempIp);
-    return readInput(1, tempIp, sizeof tempIp) >= 7;
 }
 
 void enterTempIp(void) {

@@ -6,10 +6,6 @@ void showMenu(void);
 void menuLoop(void);
 void enterTempIp(void);
 
-// Asks for the temporary IP into tempIp; true when the entry is long enough.
-// Leaves tempIpSet to the caller.
-bool askTempIp(void);
-
 // Runs what a key code (lower-cased, 8-bit) stands for. Returns false for
 // ESC, which leaves the menu.
 bool dispatchKey(int code);

@@ -3,7 +3,7 @@
 #include "../client/vexa_client.h"
 #include "../console/console.h"
 #include "menu.h"
-#include "shared_state.h"
+#include "../common/shared_state.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #ifndef LANFLASH_TESTS_FIXTURE_H
 #define LANFLASH_TESTS_FIXTURE_H
 
-#include "../app/shared_state.h"
+#include "../common/shared_state.h"
 #include "fake_client.h"
 #include "scripted_console.h"
 
