@@ -37,6 +37,7 @@ struct Scenario {
     int updateResult, setResult, identifyResult;
     int updateMs;
     int identifyDelayMs;
+    int connectMs, writeMs, setMs; // how long these calls take
     int progress[MAX_PROGRESS_STEPS];
     int progressCount;
     bool stateHang;      // s_updState never returns once an update has ended
@@ -229,6 +230,12 @@ void logCall(const char *function, const char *format = nullptr, ...) {
     logLine(line);
 }
 
+// The result of a call that the tool waits on, as it returns.
+int logReturn(const char *function, int result) {
+    logCall("return", " %s %d", function, result);
+    return result;
+}
+
 void logTexts(const char *function, const char *a, const char *b, const char *c) {
     if (g_log == nullptr) return;
     char line[1024];
@@ -336,6 +343,9 @@ void readScenario(const char *path) {
         else if (strcmp(key, "identify_result") == 0) s.identifyResult = atoi(value);
         else if (strcmp(key, "update_ms") == 0) s.updateMs = atoi(value);
         else if (strcmp(key, "identify_delay_ms") == 0) s.identifyDelayMs = atoi(value);
+        else if (strcmp(key, "connect_ms") == 0) s.connectMs = atoi(value);
+        else if (strcmp(key, "write_ms") == 0) s.writeMs = atoi(value);
+        else if (strcmp(key, "setsnomac_ms") == 0) s.setMs = atoi(value);
         else if (strcmp(key, "state_hang") == 0) s.stateHang = atoi(value) != 0;
         else if (strcmp(key, "identify_nonul") == 0) s.identifyNoNul = atoi(value) != 0;
         else if (strcmp(key, "progress") == 0) {
@@ -379,6 +389,10 @@ void ensureLoaded() { std::call_once(g_loaded, load); }
 
 bool forced(int value) { return value != NO_FORCE; }
 
+void takes(int milliseconds) {
+    if (milliseconds > 0) std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
 void hangForever() {
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
@@ -399,40 +413,46 @@ int e_connectClient(const char *host, const char *port, void *area152, void *are
     // The areas are the caller's to hold during the connection; fill them whole.
     if (area152 != nullptr) memset(area152, 0x5A, 152);
     if (area8 != nullptr) memset(area8, 0xA5, 8);
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (forced(g_scenario.connectResult)) {
-        g_connected = g_scenario.connectResult == 0 ? 0 : -1;
-        return g_scenario.connectResult;
-    }
-    g_connected = -1;
-    if (host == nullptr || port == nullptr) return -1;
-    bool hostKnown = false;
-    for (int i = 0; i < g_netCount; i++) {
-        char ip[16], portText[16];
-        const unsigned char *b = g_net[i].ip;
-        snprintf(ip, sizeof ip, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
-        snprintf(portText, sizeof portText, "%d", g_net[i].port);
-        if (strcmp(ip, host) != 0) continue;
-        hostKnown = true;
-        if (strcmp(portText, port) == 0) {
-            g_connected = i;
-            return 0;
+    takes(g_scenario.connectMs);
+    return logReturn("e_connectClient", [&] {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (forced(g_scenario.connectResult)) {
+            g_connected = g_scenario.connectResult == 0 ? 0 : -1;
+            return g_scenario.connectResult;
         }
-    }
-    return hostKnown ? -2 : -1;
+        g_connected = -1;
+        if (host == nullptr || port == nullptr) return -1;
+        bool hostKnown = false;
+        for (int i = 0; i < g_netCount; i++) {
+            char ip[16], portText[16];
+            const unsigned char *b = g_net[i].ip;
+            snprintf(ip, sizeof ip, "%d.%d.%d.%d", b[0], b[1], b[2], b[3]);
+            snprintf(portText, sizeof portText, "%d", g_net[i].port);
+            if (strcmp(ip, host) != 0) continue;
+            hostKnown = true;
+            if (strcmp(portText, port) == 0) {
+                g_connected = i;
+                return 0;
+            }
+        }
+        return hostKnown ? -2 : -1;
+    }());
 }
 
 int e_writeDongleUserFlash(const char *path) {
     ensureLoaded();
     logTexts("e_writeDongleUserFlash", path, nullptr, nullptr);
-    bool connected;
-    {
-        std::lock_guard<std::mutex> hold(g_lock);
-        if (forced(g_scenario.writeResult)) return g_scenario.writeResult;
-        connected = g_connected >= 0;
-    }
-    if (!connected || readWholeFile(path) <= 0) return -1;
-    return 0;
+    takes(g_scenario.writeMs);
+    return logReturn("e_writeDongleUserFlash", [&] {
+        bool connected;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            if (forced(g_scenario.writeResult)) return g_scenario.writeResult;
+            connected = g_connected >= 0;
+        }
+        if (!connected || readWholeFile(path) <= 0) return -1;
+        return 0;
+    }());
 }
 
 int e_resetDongle(int mode) {
@@ -455,49 +475,51 @@ int e_shutdownClient(void) {
 int s_updInterface(const char *mac, const char *ip, const char *firmwarePath) {
     ensureLoaded();
     logTexts("s_updInterface", mac, ip, firmwarePath ? firmwarePath : "");
-    int target = -1;
-    int result = 0;
-    {
+    return logReturn("s_updInterface", [&] {
+        int target = -1;
+        int result = 0;
+        {
+            std::lock_guard<std::mutex> hold(g_lock);
+            g_abort = false;
+            g_progress = 0;
+            g_progressIndex = 0;
+            g_phase = RUNNING;
+            if (!forced(g_scenario.updateResult)) {
+                unsigned char macBytes[6], ipBytes[4];
+                if (!parseMac(mac, macBytes)) result = -1;
+                else if (!parseIp(ip, ipBytes)) result = -2;
+                else if (readWholeFile(firmwarePath) <= 0) result = -5;
+                else if ((target = findMac(macBytes)) < 0) result = -3;
+            }
+            if (result != 0) {
+                g_phase = ENDED;
+                g_endValue = result;
+                return result;
+            }
+        }
+        auto start = std::chrono::steady_clock::now();
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            double elapsed = std::chrono::duration<double, std::milli>(
+                                 std::chrono::steady_clock::now() - start).count();
+            std::lock_guard<std::mutex> hold(g_lock);
+            if (g_abort) {
+                result = -4;
+                break;
+            }
+            if (elapsed >= g_scenario.updateMs) {
+                if (forced(g_scenario.updateResult)) result = g_scenario.updateResult;
+                else bumpVersion(g_net[target].firmwareVersion);
+                break;
+            }
+            int percent = g_scenario.updateMs > 0 ? (int)(elapsed * 100 / g_scenario.updateMs) : 99;
+            g_progress = percent > 99 ? 99 : percent;
+        }
         std::lock_guard<std::mutex> hold(g_lock);
-        g_abort = false;
-        g_progress = 0;
-        g_progressIndex = 0;
-        g_phase = RUNNING;
-        if (!forced(g_scenario.updateResult)) {
-            unsigned char macBytes[6], ipBytes[4];
-            if (!parseMac(mac, macBytes)) result = -1;
-            else if (!parseIp(ip, ipBytes)) result = -2;
-            else if (readWholeFile(firmwarePath) <= 0) result = -5;
-            else if ((target = findMac(macBytes)) < 0) result = -3;
-        }
-        if (result != 0) {
-            g_phase = ENDED;
-            g_endValue = result;
-            return result;
-        }
-    }
-    auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        double elapsed = std::chrono::duration<double, std::milli>(
-                             std::chrono::steady_clock::now() - start).count();
-        std::lock_guard<std::mutex> hold(g_lock);
-        if (g_abort) {
-            result = -4;
-            break;
-        }
-        if (elapsed >= g_scenario.updateMs) {
-            if (forced(g_scenario.updateResult)) result = g_scenario.updateResult;
-            else bumpVersion(g_net[target].firmwareVersion);
-            break;
-        }
-        int percent = g_scenario.updateMs > 0 ? (int)(elapsed * 100 / g_scenario.updateMs) : 99;
-        g_progress = percent > 99 ? 99 : percent;
-    }
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_phase = ENDED;
-    g_endValue = result == 0 ? 100 : result;
-    return result;
+        g_phase = ENDED;
+        g_endValue = result == 0 ? 100 : result;
+        return result;
+    }());
 }
 
 int s_updState(int request) {
@@ -529,8 +551,7 @@ int s_identify(int mode, unsigned char macs[][6], unsigned char ips[][4], unsign
                int ports[], char dhcpFlags[], char serverVersions[][6], char firmwareVersions[][6]) {
     ensureLoaded();
     logCall("s_identify", " %d", mode);
-    if (g_scenario.identifyDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(g_scenario.identifyDelayMs));
+    takes(g_scenario.identifyDelayMs);
     std::lock_guard<std::mutex> hold(g_lock);
     if (mode != 5) return -9;
     int count = g_netCount < 100 ? g_netCount : 100;
@@ -562,19 +583,22 @@ int s_identify(int mode, unsigned char macs[][6], unsigned char ips[][4], unsign
 int s_setSNOMAC(const char *currentMac, const char *newMac, const char *serialNumber) {
     ensureLoaded();
     logTexts("s_setSNOMAC", currentMac, newMac, serialNumber);
-    std::lock_guard<std::mutex> hold(g_lock);
-    if (forced(g_scenario.setResult)) return g_scenario.setResult;
-    unsigned char current[6], next[6];
-    if (!parseMac(currentMac, current)) return -1;
-    if (!parseMac(newMac, next)) return -2;
-    if (serialNumber == nullptr || strlen(serialNumber) != 6) return -3;
-    int index = findMac(current);
-    if (index < 0) return -4;
-    int holder = findMac(next);
-    if (holder >= 0 && holder != index) return -5;
-    memcpy(g_net[index].mac, next, 6);
-    copyText(g_net[index].serial, sizeof g_net[index].serial, serialNumber);
-    return 0;
+    takes(g_scenario.setMs);
+    return logReturn("s_setSNOMAC", [&] {
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (forced(g_scenario.setResult)) return g_scenario.setResult;
+        unsigned char current[6], next[6];
+        if (!parseMac(currentMac, current)) return -1;
+        if (!parseMac(newMac, next)) return -2;
+        if (serialNumber == nullptr || strlen(serialNumber) != 6) return -3;
+        int index = findMac(current);
+        if (index < 0) return -4;
+        int holder = findMac(next);
+        if (holder >= 0 && holder != index) return -5;
+        memcpy(g_net[index].mac, next, 6);
+        copyText(g_net[index].serial, sizeof g_net[index].serial, serialNumber);
+        return 0;
+    }());
 }
 
 } // extern "C"

@@ -105,12 +105,20 @@ class Run:
         self.send("x")
         self.expect(MENU)
 
-    def calls(self, name=None):
+    def log(self):
         if not os.path.exists(self.log_path):
             return []
         with open(self.log_path) as f:
-            calls = [Call(line.rstrip("\n")) for line in f if line.strip()]
-        return [c for c in calls if name is None or c.name == name]
+            return [Call(line.rstrip("\n")) for line in f if line.strip()]
+
+    def calls(self, name=None):
+        """The library calls, in order; the lines of their returns left out."""
+        return [c for c in self.log() if c.name != "return" and (name is None or c.name == name)]
+
+    def returns(self, name):
+        """What each call of the function returned, in order."""
+        return [int(c.args.split()[1]) for c in self.log()
+                if c.name == "return" and c.args.split()[0] == name]
 
     def wait_exit(self, timeout=10):
         self.child.expect(pexpect.EOF, timeout=timeout)
