@@ -4,6 +4,13 @@
 #include "../client/vexa_client.h"
 #include "../console/console.h"
 
+namespace {
+
+const char *const STOP_NOTICE =
+    "Interrupted: lanflash ends when the new MAC and SNO are written.";
+
+} // namespace
+
 void setMacAndSno(void) {
     char currentMac[20];
     char newMac[20];
@@ -24,6 +31,10 @@ void setMacAndSno(void) {
         conPrintf("New SNO to short!\n");
         return;
     }
-    conPrintf("Config-Erg: %i\n", s_setSNOMAC(currentMac, newMac, serialNumber));
+    // An interrupt cannot cut the write; the tool ends after its result.
+    beginProtected(STOP_NOTICE);
+    int result = s_setSNOMAC(currentMac, newMac, serialNumber);
+    conPrintf("Config-Erg: %i\n", result);
+    if (leaveProtected()) return;
     pauseForKey("pause");
 }

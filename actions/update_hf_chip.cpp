@@ -7,6 +7,16 @@
 
 #include <cstring>
 
+namespace {
+
+const char *const CONNECT_NOTICE =
+    "Interrupted: no flash will start; lanflash ends when the connect has finished.";
+const char *const WRITE_NOTICE =
+    "Interrupted: lanflash ends when the HF chip is flashed and the connection closed.";
+const char *const CLOSE_NOTICE = "Interrupted: lanflash closes the connection and ends.";
+
+} // namespace
+
 void updateHfFirmware(void) {
     char host[18];
     char port[7];
@@ -33,24 +43,35 @@ void updateHfFirmware(void) {
     }
 
     conPrintf("Connecting to Host: %s\n", host);
+    // From the connect to the shutdown an interrupt cannot cut the flash:
+    // nothing new starts after it, the connection is closed, then the tool ends.
+    beginProtected(CONNECT_NOTICE);
     int connected = e_connectClient(host, port, connection, connectionShort);
     if (connected != 0) {
         conPrintf("e_connectClient ERROR: %i\n", connected);
+        if (leaveProtected()) return;
         pauseForKey("Pause");
         return;
     }
 
-    conPrintf("Flashing ...\n");
-    if (e_writeDongleUserFlash(hfFirmwarePath) == -1) {
-        conPrintf("Flashing HF-Chip failed, Wrong File?\n");
-        conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
-        // Without this wait the menu would wipe the failure at once.
-        pauseForKey("Pause");
-        return;
+    if (!stopRequested()) {
+        beginProtected(WRITE_NOTICE);
+        conPrintf("Flashing ...\n");
+        if (e_writeDongleUserFlash(hfFirmwarePath) == -1) {
+            conPrintf("Flashing HF-Chip failed, Wrong File?\n");
+            conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+            if (leaveProtected()) return;
+            // Without this wait the menu would wipe the failure at once.
+            pauseForKey("Pause");
+            return;
+        }
+        e_resetDongle(0);
+        sleepMs(100);
+        conPrintf("Flashing HF-Chip OK\n");
+        beginProtected(CLOSE_NOTICE);
+        // The connection is still open: an interrupt ends this wait.
+        if (!stopRequested()) pauseForKey("Pause");
     }
-    e_resetDongle(0);
-    sleepMs(100);
-    conPrintf("Flashing HF-Chip OK\n");
-    pauseForKey("Pause");
     conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+    leaveProtected();
 }

@@ -20,6 +20,8 @@ const int END_WAIT_PASSES = 100;
 const int STILL_ACTIVE = 259; // exit state of a monitor that has not ended
 const int CONSOLE_LEAVE_WAIT_MS = 1000;
 const int MONITOR_SLOTS = 4;
+const char *const STOP_NOTICE =
+    "Interrupted: stopping the update; lanflash ends when the interface has finished.";
 
 // A monitor's life. A stopped monitor that is stuck in a library call is
 // abandoned; it frees its slot itself if the call ever returns.
@@ -54,14 +56,16 @@ void runMonitor(MonitorSlot &slot) {
     bool done = false;
     while (!done) {
         sleepMs(POLL_MS);
-        bool escape = false;
+        bool abort = false;
         // At most one key a cycle; any but ESC is dropped. Lower-casing
         // cannot make or unmake ESC, so only the low 8 bits are looked at.
+        // An interrupt asks for the abort as ESC does.
         if (!guarded(slot, IN_CONSOLE, [&] {
-                if (keyAvailable()) escape = (readKey() & 0xFF) == KEY_ESC;
+                if (keyAvailable()) abort = (readKey() & 0xFF) == KEY_ESC;
+                abort = abort || stopRequested();
             }))
             return;
-        if (escape) {
+        if (abort) {
             done = true;
             if (!guarded(slot, IN_LIBRARY, [] { s_updState(1); })) return;
         }
@@ -188,6 +192,9 @@ void updateInterfaceFirmware(void) {
         return;
     }
 
+    // From here until the end wait is over an interrupt cannot cut the
+    // update: it aborts it, and the tool ends once the interface is done.
+    beginProtected(STOP_NOTICE);
     MonitorSlot *monitor = startMonitor();
     // The library gets a copy, never the shared buffer itself.
     char ip[TEMP_IP_SIZE];
@@ -197,5 +204,6 @@ void updateInterfaceFirmware(void) {
     printOutcome(result);
     endMonitor(monitor);
     conPrintf("\n");
+    if (leaveProtected()) return;
     pauseForKey("pause");
 }

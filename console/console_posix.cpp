@@ -2,6 +2,7 @@
 // single-key mode for the whole run, as the PC console hands single keys to
 // the program; typed lines are then echoed and edited here.
 #include "console.h"
+#include "interrupts.h"
 #include "keys.h"
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,6 +24,13 @@ int g_ttyFd = -1;                // the controlling terminal, for keys
 struct termios g_savedTermios;   // its settings when we started
 struct termios g_keyTermios;     // key mode
 volatile sig_atomic_t g_termiosSaved = 0;
+
+// Written once when a stop is recorded and never drained, so that every
+// wait that polls it ends from then on.
+int g_stopLatch[2] = {-1, -1};
+std::atomic<const char *> g_notice{nullptr};
+bool g_noticeShown = false; // under g_outputLock
+std::atomic<bool> g_watching{false};
 
 std::mutex g_outputLock;
 std::atomic<int> g_pendingSecond{-1};
@@ -38,16 +47,34 @@ void enterKeyMode() {
 
 void restoreAtExit() { restoreTerminal(); }
 
-void onFatalSignal(int sig) {
+// Ends the process by sig's default action. In a handler the signal is
+// blocked until the handler returns, and the process ends then.
+void endBySignal(int sig) {
     restoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-void onSuspend(int sig) {
+void suspendNow() {
     restoreTerminal();
-    signal(sig, SIG_DFL);
-    raise(sig); // stops us once this handler returns
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP); // SIGCONT's handler brings key mode and this handler back
+}
+
+void onStopSignal(int sig) {
+    int savedErrno = errno;
+    InterruptAction action = onStop(sig);
+    if (action == END_NOW) endBySignal(sig);
+    if (action == STOP_RECORDED && g_stopLatch[1] >= 0) {
+        char one = 1;
+        ssize_t ignored = write(g_stopLatch[1], &one, 1);
+        (void)ignored;
+    }
+    errno = savedErrno;
+}
+
+void onSuspendSignal(int) {
+    if (onSuspend() == SUSPEND_NOW) suspendNow();
 }
 
 void installSignal(int sig, void (*handler)(int)) {
@@ -61,19 +88,21 @@ void installSignal(int sig, void (*handler)(int)) {
 }
 
 void onResume(int) {
-    installSignal(SIGTSTP, onSuspend);
+    int savedErrno = errno;
+    installSignal(SIGTSTP, onSuspendSignal);
     enterKeyMode();
+    errno = savedErrno;
 }
 
+// Waits for the terminal, or for a stop request, which ends the wait like
+// the end of input.
 int ttyNextByte(void *, int timeoutMs) {
     for (;;) {
-        if (timeoutMs >= 0) {
-            struct pollfd p = {g_ttyFd, POLLIN, 0};
-            int ready = poll(&p, 1, timeoutMs);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready == 0) return BYTE_TIMEOUT;
-            if (ready < 0) return BYTE_END;
-        }
+        struct pollfd p[2] = {{g_ttyFd, POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
+        int ready = poll(p, g_stopLatch[0] >= 0 ? 2 : 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return BYTE_TIMEOUT;
+        if (ready < 0 || p[0].revents == 0) return BYTE_END;
         unsigned char b;
         ssize_t n = read(g_ttyFd, &b, 1);
         if (n == 1) return b;
@@ -105,6 +134,17 @@ void startConsole() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
     g_keys = keyReaderOn(ttyNextByte, nullptr);
+    if (pipe(g_stopLatch) == 0) {
+        for (int fd : g_stopLatch) fcntl(fd, F_SETFD, FD_CLOEXEC);
+        fcntl(g_stopLatch[1], F_SETFL, O_NONBLOCK);
+    } else {
+        g_stopLatch[0] = g_stopLatch[1] = -1;
+    }
+    // Stops are recorded whether or not there is a terminal to restore.
+    installSignal(SIGINT, onStopSignal);
+    installSignal(SIGTERM, onStopSignal);
+    installSignal(SIGHUP, onStopSignal);
+    installSignal(SIGQUIT, onStopSignal);
 
     g_ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (g_ttyFd < 0) return;
@@ -116,11 +156,7 @@ void startConsole() {
     g_keyTermios.c_cc[VTIME] = 0;
     g_termiosSaved = 1;
     atexit(restoreAtExit);
-    installSignal(SIGINT, onFatalSignal);
-    installSignal(SIGTERM, onFatalSignal);
-    installSignal(SIGHUP, onFatalSignal);
-    installSignal(SIGQUIT, onFatalSignal);
-    installSignal(SIGTSTP, onSuspend);
+    installSignal(SIGTSTP, onSuspendSignal);
     installSignal(SIGCONT, onResume);
     enterKeyMode();
 }
@@ -133,6 +169,33 @@ struct ConsoleStart {
 bool haveKeys() { return g_termiosSaved != 0; }
 
 bool linesFromTerminal() { return haveKeys() && isatty(STDIN_FILENO); }
+
+// The notice of the section, once, on a line of its own. Whoever comes
+// second waits until it is out.
+void showStopNotice() {
+    const char *notice = g_notice.load();
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    if (g_noticeShown || notice == nullptr) return;
+    g_noticeShown = true;
+    dprintf(STDOUT_FILENO, "\n%s\n", notice);
+}
+
+// Shows the notice when a stop is recorded while the tool's own threads are
+// inside the library.
+void *watchForStop(void *) {
+    struct pollfd p = {g_stopLatch[0], POLLIN, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    showStopNotice();
+    return nullptr;
+}
+
+void startWatching() {
+    if (g_stopLatch[0] < 0 || g_watching.exchange(true)) return;
+    pthread_t watcher;
+    if (pthread_create(&watcher, nullptr, watchForStop, nullptr) == 0) pthread_detach(watcher);
+    else g_watching.store(false);
+}
 
 } // namespace
 
@@ -159,7 +222,8 @@ void pauseForKey(const char *) {
         int second;
         readKeyFrom(g_keys, &second);
     }
-    conPrintf("\n");
+    if (stopRequested()) showStopNotice();
+    else conPrintf("\n");
 }
 
 bool keyAvailable(void) {
@@ -183,4 +247,23 @@ int readKey(void) {
 int readInput(int mode, char *buf, int size) {
     return readInputFrom(mode, buf, size, &g_inputEnded, linesFromTerminal() ? &g_keys : nullptr,
                          echoTyped, stdin);
+}
+
+void beginProtected(const char *notice) {
+    g_notice.store(notice);
+    startWatching();
+    enterSection();
+}
+
+bool stopRequested(void) { return recordedStop() != 0; }
+
+bool leaveProtected(void) {
+    SectionEnd end = leaveSection();
+    if (end.stop != 0) {
+        showStopNotice();
+        endBySignal(end.stop);
+        _exit(128 + end.stop); // only if the signal could not end us
+    }
+    if (end.suspend) suspendNow();
+    return false;
 }

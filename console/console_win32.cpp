@@ -1,7 +1,8 @@
 // The console on the Windows text console: keys through the C runtime's
 // console functions, lines through stdin, screen and pause through the
-// command interpreter.
+// command interpreter, interrupts through a console control handler.
 #include "console.h"
+#include "interrupts.h"
 #include "keys.h"
 
 #include <atomic>
@@ -11,18 +12,64 @@
 #include <cstdlib>
 #include <io.h>
 #include <mutex>
+#include <windows.h>
 
 namespace {
+
+// The exit status of a process ended by Ctrl+C or a closing console.
+const UINT STATUS_INTERRUPTED = 0xC000013A;
+const int WAIT_STEP_MS = 10;
 
 std::mutex g_outputLock;
 std::atomic<int> g_pendingSecond{-1};
 bool g_inputEnded = false; // end of input is final
+std::atomic<const char *> g_notice{nullptr};
+bool g_noticeShown = false; // under g_outputLock
+
+// The notice of the section, once, on a line of its own. Whoever comes
+// second waits until it is out.
+void showStopNotice() {
+    const char *notice = g_notice.load();
+    std::lock_guard<std::mutex> hold(g_outputLock);
+    if (g_noticeShown || notice == nullptr) return;
+    g_noticeShown = true;
+    printf("\n%s\n", notice);
+    fflush(stdout);
+}
+
+// Runs on a thread of its own that the system starts for each event.
+BOOL WINAPI onControlEvent(DWORD event) {
+    switch (onConsoleEvent((int)event)) {
+    case EVENT_PASS_ON: return FALSE;
+    case EVENT_END_NOW: ExitProcess(STATUS_INTERRUPTED);
+    case EVENT_HANDLED: showStopNotice(); return TRUE;
+    case EVENT_WAIT:
+        // The system ends the process when this returns; the section's end
+        // ends it sooner.
+        showStopNotice();
+        for (int waited = 0; waited < CLOSE_WAIT_MS && inSection(); waited += WAIT_STEP_MS)
+            Sleep(WAIT_STEP_MS);
+        return TRUE;
+    }
+    return FALSE;
+}
 
 struct ConsoleStart {
-    ConsoleStart() { setvbuf(stdout, nullptr, _IONBF, 0); }
+    ConsoleStart() {
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        // Ctrl+C ignored by whoever started us would never reach the handler.
+        SetConsoleCtrlHandler(nullptr, FALSE);
+        SetConsoleCtrlHandler(onControlEvent, TRUE);
+    }
 } g_consoleStart;
 
 bool stdinIsConsole() { return _isatty(_fileno(stdin)) != 0; }
+
+// One key press, both codes of a key without a character taken.
+void swallowKey() {
+    int code = _getch();
+    if (code == 0 || code == 0xE0) _getch();
+}
 
 } // namespace
 
@@ -39,7 +86,25 @@ void conPrintf(const char *format, ...) {
 
 void clearScreen(void) { system("cls"); }
 
-void pauseForKey(const char *command) { system(command); }
+void pauseForKey(const char *command) {
+    if (!inSection()) {
+        system(command);
+        return;
+    }
+    // Inside a device write the wait must end at a stop request, which the
+    // command interpreter's pause would not report.
+    conPrintf("Press any key to continue . . . ");
+    g_pendingSecond.store(-1);
+    while (!stopRequested()) {
+        if (_kbhit()) {
+            swallowKey();
+            break;
+        }
+        Sleep(WAIT_STEP_MS);
+    }
+    if (stopRequested()) showStopNotice();
+    else conPrintf("\n");
+}
 
 bool keyAvailable(void) { return g_pendingSecond.load() >= 0 || _kbhit() != 0; }
 
@@ -61,4 +126,17 @@ int readInput(int mode, char *buf, int size) {
     // there and start this line.
     if (stdinIsConsole()) fflush(stdin);
     return readInputFrom(mode, buf, size, &g_inputEnded, nullptr, nullptr, stdin);
+}
+
+void beginProtected(const char *notice) {
+    g_notice.store(notice);
+    enterSection();
+}
+
+bool stopRequested(void) { return recordedStop() != 0; }
+
+bool leaveProtected(void) {
+    if (leaveSection().stop == 0) return false;
+    showStopNotice();
+    ExitProcess(STATUS_INTERRUPTED);
 }

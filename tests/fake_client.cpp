@@ -12,8 +12,13 @@ fake::Library g_library;
 std::vector<std::string> g_calls;
 
 void record(const std::string &call) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_calls.push_back(call);
+    std::function<void(const std::string &)> during;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_calls.push_back(call);
+        during = g_library.during;
+    }
+    if (during) during(call);
 }
 
 std::string quoted(const char *text) {

@@ -34,6 +34,9 @@ struct Library {
     std::function<int(const char *mac, const char *ip, const char *path)> update;
     std::function<int(int)> state;
     std::function<int(const IdentifyArrays &)> identify;
+    // Runs inside every call, after it is recorded: a test's hook for what
+    // happens while the library works.
+    std::function<void(const std::string &call)> during;
 };
 
 // Clears the record and sets every result back to its default.

@@ -1,6 +1,7 @@
 #include "scripted_console.h"
 
 #include "../console/console.h"
+#include "../console/interrupts.h"
 #include "../console/keys.h"
 
 #include <atomic>
@@ -8,6 +9,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <deque>
+#include <utility>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +29,11 @@ std::atomic<long long> g_mainClock{0};
 std::atomic<int> g_overshoot{0};
 std::thread::id g_mainThread;
 KeyReader g_lineKeys;
+const char *g_notice = nullptr;
+int g_interruptAtPause = 0;
+// For each print: the screen's length after it, and what the main thread
+// had slept by then.
+std::vector<std::pair<size_t, long>> g_shown;
 
 // Polls of an empty key script before the menu is sent ESC, so that a test
 // that forgot its ESC ends instead of hanging.
@@ -47,6 +55,7 @@ void echo(const char *text, int len) {
 namespace scripted {
 
 void reset() {
+    leaveSection();
     std::lock_guard<std::mutex> hold(g_lock);
     g_screen.clear();
     g_typing.clear();
@@ -59,6 +68,8 @@ void reset() {
     g_mainClock = 0;
     g_overshoot = 0;
     g_mainThread = std::this_thread::get_id();
+    g_interruptAtPause = 0;
+    g_shown.clear();
     g_lineKeys = keyReaderOn(typedByte, nullptr);
 }
 
@@ -96,6 +107,25 @@ int keysRead() {
     return g_keysRead;
 }
 
+void interruptAtPause(int code) { g_interruptAtPause = code; }
+
+long sleptWhenShown(const std::string &text) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    size_t at = g_screen.find(text);
+    if (at == std::string::npos) return -1;
+    for (const auto &shown : g_shown)
+        if (shown.first >= at + text.size()) return shown.second;
+    return -1;
+}
+
+void interrupt(int code) {
+    // The notice is out before anyone who sees the stop prints.
+    std::lock_guard<std::mutex> hold(g_lock);
+    InterruptAction action = onStop(code);
+    if (action == END_NOW) g_screen += "[ended by " + std::to_string(code) + "]";
+    if (action == STOP_RECORDED) g_screen += std::string("\n") + g_notice + "\n";
+}
+
 } // namespace scripted
 
 int readInput(int mode, char *buf, int size) {
@@ -108,10 +138,15 @@ void clearScreen(void) {
 }
 
 void pauseForKey(const char *command) {
-    std::lock_guard<std::mutex> hold(g_lock);
-    g_screen += "[";
-    g_screen += command;
-    g_screen += "]";
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_screen += "[";
+        g_screen += command;
+        g_screen += "]";
+    }
+    int code = g_interruptAtPause;
+    g_interruptAtPause = 0;
+    if (code != 0) scripted::interrupt(code);
 }
 
 bool keyAvailable(void) {
@@ -140,6 +175,7 @@ void conPrintf(const char *format, ...) {
     va_end(args);
     std::lock_guard<std::mutex> hold(g_lock);
     g_screen += text;
+    g_shown.emplace_back(g_screen.size(), g_mainSlept.load());
 }
 
 long long monotonicMs(void) { return g_mainClock.load(); }
@@ -151,4 +187,24 @@ void sleepMs(int milliseconds) {
         g_mainClock += milliseconds + g_overshoot;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 100));
+}
+
+void beginProtected(const char *notice) {
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        g_notice = notice;
+    }
+    enterSection();
+}
+
+bool stopRequested(void) { return recordedStop() != 0; }
+
+bool leaveProtected(void) {
+    SectionEnd end = leaveSection();
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (end.stop != 0) {
+        g_screen += "[ended by " + std::to_string(end.stop) + "]";
+        return true;
+    }
+    return false;
 }

@@ -1,6 +1,7 @@
 // A console for unit tests: typed lines and keys come from a script, and
 // everything shown is kept as a transcript. "[cls]" marks a screen clear,
-// "[Pause]" / "[pause]" a wait for a key.
+// "[Pause]" / "[pause]" a wait for a key, "[ended by N]" the process ending
+// by interrupt N.
 #ifndef LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 #define LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 
@@ -26,6 +27,12 @@ long long mainClockMs();
 bool waitForScreen(const std::string &text, int timeoutMs = 5000);
 // How many keys readKey has delivered.
 int keysRead();
+// An interrupt (a signal number) as the platform's handler reports it.
+void interrupt(int code);
+// The next wait for a key is ended by interrupt code instead of a key.
+void interruptAtPause(int code);
+// What the main thread had slept when text was first shown; -1 if never.
+long sleptWhenShown(const std::string &text);
 
 } // namespace scripted
 

@@ -69,3 +69,23 @@ TEST_F(SetMacAndSerialTest, ShowsTheQuestionsAndAnyResult) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SetMacAndSerialTest, AnInterruptLetsTheWriteFinishAndEndsTheToolAfterItsResult) {
+    fake::library().setResult = -4;
+    fake::library().during = [](const std::string &call) {
+        if (call.compare(0, 11, "s_setSNOMAC") == 0) scripted::interrupt(15);
+    };
+    scripted::type("0A-0B-AA-2C-D5-96\r0A-0B-AA-2C-D5-97\rB10022\r");
+    setMacAndSno();
+    EXPECT_EQ(fake::callsOf("s_setSNOMAC").size(), 1u);
+    std::string screen = scripted::screen();
+    const std::string ending =
+        "B10022\n\nInterrupted: lanflash ends when the new MAC and SNO are written.\n"
+        "Config-Erg: -4\n[ended by 15]";
+    ASSERT_GE(screen.size(), ending.size());
+    EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending);
+}
+
+} // namespace

@@ -93,3 +93,84 @@ TEST_F(UpdateHfChipTest, HostAndPortReachTheLibraryAsReadInputLeftThem) {
 }
 
 } // namespace
+
+namespace {
+
+const int SIGINT_CODE = 2;
+const int SIGHUP_CODE = 1;
+
+struct StopCase {
+    const char *name;
+    const char *during; // the call an interrupt comes in; "pause" for the wait after OK
+    int connectResult;
+    int writeResult;
+    std::vector<std::string> calls;
+    std::string ending;
+};
+
+TEST_F(UpdateHfChipTest, AnInterruptNeverCutsTheConnectionAndEndsTheToolAfterTheShutdown) {
+    const std::string CONNECT = "e_connectClient(\"192.168.1.10\", \"6767\")";
+    const std::string WRITE = "e_writeDongleUserFlash(\"fw/hf chip.bin\")";
+    const std::string CONNECT_NOTICE =
+        "\nInterrupted: no flash will start; lanflash ends when the connect has finished.\n";
+    const std::string WRITE_NOTICE =
+        "\nInterrupted: lanflash ends when the HF chip is flashed and the connection closed.\n";
+    const std::string CLOSE_NOTICE = "\nInterrupted: lanflash closes the connection and ends.\n";
+    const std::vector<StopCase> cases = {
+        {"in the connect: no flash starts, the connection is closed", "e_connectClient", 0, 0,
+         {CONNECT, "e_shutdownClient()"}, CONNECT_NOTICE + "e_shutdownClient: 7\n[ended by 2]"},
+        {"in a connect that fails: nothing more is called", "e_connectClient", -2, 0, {CONNECT},
+         CONNECT_NOTICE + "e_connectClient ERROR: -2\n[ended by 2]"},
+        {"in the write: reset, then the shutdown, then the end", "e_writeDongle", 0, 0,
+         {CONNECT, WRITE, "e_resetDongle(0)", "e_shutdownClient()"},
+         "Flashing ...\n" + WRITE_NOTICE + "Flashing HF-Chip OK\ne_shutdownClient: 7\n[ended by 2]"},
+        {"in a write that fails: no reset, the shutdown, the end", "e_writeDongle", 0, -1,
+         {CONNECT, WRITE, "e_shutdownClient()"},
+         "Flashing ...\n" + WRITE_NOTICE +
+             "Flashing HF-Chip failed, Wrong File?\ne_shutdownClient: 7\n[ended by 2]"},
+        {"in the reset", "e_resetDongle", 0, 0,
+         {CONNECT, WRITE, "e_resetDongle(0)", "e_shutdownClient()"},
+         "Flashing ...\n" + WRITE_NOTICE + "Flashing HF-Chip OK\ne_shutdownClient: 7\n[ended by 2]"},
+        {"at the wait with the connection open", "pause", 0, 0,
+         {CONNECT, WRITE, "e_resetDongle(0)", "e_shutdownClient()"},
+         "Flashing ...\nFlashing HF-Chip OK\n[Pause]" + CLOSE_NOTICE +
+             "e_shutdownClient: 7\n[ended by 2]"},
+    };
+    for (const StopCase &c : cases) {
+        SetUp();
+        fake::Library &lib = fake::library();
+        lib.connectResult = c.connectResult;
+        lib.writeResult = c.writeResult;
+        lib.shutdownResult = 7;
+        std::string during = c.during;
+        if (during == "pause") {
+            scripted::interruptAtPause(SIGINT_CODE);
+        } else {
+            lib.during = [during](const std::string &call) {
+                if (call.compare(0, during.size(), during) != 0) return;
+                scripted::interrupt(SIGINT_CODE);
+                scripted::interrupt(SIGHUP_CODE); // a second one changes nothing
+            };
+        }
+        scripted::type("192.168.1.10\r6767\r");
+        updateHfFirmware();
+        EXPECT_EQ(fake::calls(), c.calls) << c.name;
+        std::string screen = scripted::screen();
+        ASSERT_GE(screen.size(), c.ending.size()) << c.name;
+        EXPECT_EQ(screen.substr(screen.size() - c.ending.size()), c.ending) << c.name;
+        EXPECT_EQ(countOf(screen, "Interrupted"), 1) << c.name;
+    }
+}
+
+TEST_F(UpdateHfChipTest, TheChipGetsATenthOfASecondAfterItsResetBeforeTheOkLine) {
+    long sleptAtReset = -1;
+    fake::library().during = [&](const std::string &call) {
+        if (call == "e_resetDongle(0)") sleptAtReset = scripted::mainSleptMs();
+    };
+    scripted::type("192.168.1.10\r6767\r");
+    updateHfFirmware();
+    ASSERT_GE(sleptAtReset, 0);
+    EXPECT_EQ(scripted::sleptWhenShown("Flashing HF-Chip OK\n") - sleptAtReset, 100);
+}
+
+} // namespace

@@ -204,6 +204,64 @@ TEST_F(UpdateInterfaceTest, EscAsksOnceForAnAbortAndOtherKeysAreDropped) {
                                                     "Update aborted by user\n\n[pause]");
 }
 
+int abortsOf(const std::vector<std::string> &states) {
+    int aborts = 0;
+    for (const std::string &call : states) aborts += call == "s_updState(1)";
+    return aborts;
+}
+
+const std::string UPDATE_NOTICE =
+    "\nInterrupted: stopping the update; lanflash ends when the interface has finished.\n";
+
+TEST_F(UpdateInterfaceTest, AnInterruptAbortsOnceAndEndsTheToolAfterTheOutcome) {
+    struct Case {
+        const char *name;
+        std::vector<int> keys; // pressed as the update starts
+        int interrupts;        // how many come, one after the other
+    };
+    const std::vector<Case> cases = {
+        {"one interrupt", {}, 1},
+        {"interrupts again and again", {}, 3},
+        {"ESC and an interrupt", {27}, 1},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        AbortableUpdate run;
+        fake::library().state = [&](int request) {
+            if (request == 1) run.abortRequested = true;
+            return 42;
+        };
+        int interrupts = c.interrupts;
+        fake::library().update = [&](const char *, const char *, const char *) {
+            EXPECT_TRUE(scripted::waitForScreen("42%\r"));
+            for (int i = 0; i < interrupts; i++) scripted::interrupt(15);
+            while (!run.abortRequested) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_TRUE(scripted::waitForScreen("%\r\n"));
+            return -4;
+        };
+        scripted::pressKeys(c.keys);
+        updateWithStoredIp();
+        EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 1) << c.name;
+        std::string screen = screenAfterDialogue();
+        const std::string ending = "Update failed. Code: -4\nUpdate aborted by user\n\n[ended by 15]";
+        ASSERT_GE(screen.size(), ending.size()) << c.name;
+        EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending) << c.name;
+        EXPECT_EQ(countOf(screen, UPDATE_NOTICE), 1) << c.name;
+    }
+}
+
+TEST_F(UpdateInterfaceTest, AnInterruptAfterTheMonitorEndedWaitsForTheUpdateWithoutAnAbort) {
+    fake::library().update = [](const char *, const char *, const char *) {
+        EXPECT_TRUE(scripted::waitForScreen("100%\r\n"));
+        scripted::interrupt(1);
+        return 0;
+    };
+    updateWithStoredIp();
+    EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0);
+    EXPECT_EQ(screenAfterDialogue(),
+              MONITOR_HEAD + "100%\r\n" + UPDATE_NOTICE + "Update OK\n\n[ended by 1]");
+}
+
 TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
     fake::library().state = [](int) { return 50; };
     fake::library().update = [](const char *, const char *, const char *) {

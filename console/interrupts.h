@@ -1,0 +1,61 @@
+// What an interrupt means while the tool runs. Outside a protected section
+// (a device write that must not be cut) it ends the process at once; inside
+// one it is only recorded, and the process ends once the section is over.
+// No platform code and no locks: signal handlers and console control
+// handlers call these.
+#ifndef LANFLASH_INTERRUPTS_H
+#define LANFLASH_INTERRUPTS_H
+
+enum InterruptAction {
+    END_NOW,        // end the process by this interrupt now
+    STOP_RECORDED,  // the first stop inside the section: tell the operator
+    STOP_REPEATED,  // a stop was recorded before; nothing more to do
+    SUSPEND_NOW,    // suspend the process now
+    SUSPEND_LATER,  // suspend it once the section is over
+};
+
+// A stop request: code is the platform's number for it (a signal number,
+// or a console event + 1), from 1 to 255.
+InterruptAction onStop(int code);
+
+// A request to suspend (Ctrl+Z).
+InterruptAction onSuspend(void);
+
+void enterSection(void);
+bool inSection(void);
+
+// The code of the stop recorded in the current section; 0 when none.
+int recordedStop(void);
+
+struct SectionEnd {
+    int stop;     // the recorded stop's code, 0 when none
+    bool suspend; // a suspend was held back
+};
+
+// Leaves the section and says what was held back during it. A stop that
+// comes after this is acted on at once, never lost.
+SectionEnd leaveSection(void);
+
+// Windows console control events, by their numbers.
+const int EVENT_CTRL_C = 0;
+const int EVENT_CTRL_BREAK = 1;
+const int EVENT_CLOSE = 2;
+const int EVENT_LOGOFF = 5;
+const int EVENT_SHUTDOWN = 6;
+
+// How long a closing console waits for a protected section to end: the
+// system ends the process about 5 s after the event in any case.
+const int CLOSE_WAIT_MS = 4500;
+
+enum EventReply {
+    EVENT_PASS_ON,  // not a stop: the next handler, the system's own, acts
+    EVENT_END_NOW,  // end the process as interrupted
+    EVENT_HANDLED,  // recorded; the section goes on
+    EVENT_WAIT,     // recorded, and the console is closing: wait for the
+                    // section to end, at most CLOSE_WAIT_MS
+};
+
+// Records a console control event as a stop and says what the handler does.
+EventReply onConsoleEvent(int event);
+
+#endif

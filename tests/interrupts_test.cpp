@@ -1,0 +1,139 @@
+// The rules of interrupts: at once outside a protected section, recorded
+// inside one, and never lost between the two.
+#include "../console/interrupts.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int SIGINT_CODE = 2;
+const int SIGTERM_CODE = 15;
+
+class Interrupts : public ::testing::Test {
+protected:
+    void SetUp() override { leaveSection(); }
+    void TearDown() override { leaveSection(); }
+};
+
+TEST_F(Interrupts, OutsideASectionEveryStopEndsAtOnceAndSuspendsAtOnce) {
+    EXPECT_EQ(onStop(SIGINT_CODE), END_NOW);
+    EXPECT_EQ(onStop(SIGTERM_CODE), END_NOW);
+    EXPECT_EQ(onSuspend(), SUSPEND_NOW);
+    EXPECT_FALSE(inSection());
+    EXPECT_EQ(recordedStop(), 0);
+}
+
+TEST_F(Interrupts, InsideASectionTheFirstStopIsKeptAndLaterOnesChangeNothing) {
+    enterSection();
+    EXPECT_EQ(onStop(SIGTERM_CODE), STOP_RECORDED);
+    EXPECT_EQ(onStop(SIGINT_CODE), STOP_REPEATED);
+    EXPECT_EQ(onStop(SIGTERM_CODE), STOP_REPEATED);
+    // Entering again (a new notice) keeps what was recorded.
+    enterSection();
+    EXPECT_EQ(recordedStop(), SIGTERM_CODE);
+    SectionEnd end = leaveSection();
+    EXPECT_EQ(end.stop, SIGTERM_CODE);
+    EXPECT_FALSE(end.suspend);
+    // The next section starts clean.
+    enterSection();
+    EXPECT_EQ(recordedStop(), 0);
+    EXPECT_EQ(leaveSection().stop, 0);
+}
+
+TEST_F(Interrupts, SuspendIsHeldBackUntilTheSectionEnds) {
+    enterSection();
+    EXPECT_EQ(onSuspend(), SUSPEND_LATER);
+    EXPECT_EQ(onSuspend(), SUSPEND_LATER);
+    EXPECT_EQ(recordedStop(), 0);
+    SectionEnd end = leaveSection();
+    EXPECT_TRUE(end.suspend);
+    EXPECT_EQ(end.stop, 0);
+    EXPECT_EQ(onSuspend(), SUSPEND_NOW);
+
+    // A stop and a suspend in one section: both are reported; the stop wins
+    // where it is acted on.
+    enterSection();
+    onSuspend();
+    onStop(SIGINT_CODE);
+    end = leaveSection();
+    EXPECT_TRUE(end.suspend);
+    EXPECT_EQ(end.stop, SIGINT_CODE);
+}
+
+struct EventCase {
+    const char *name;
+    int event;
+    bool inside;
+    EventReply reply;
+    int recorded; // the stop code left in the section, 0 for none
+};
+
+TEST_F(Interrupts, ConsoleControlEvents) {
+    const std::vector<EventCase> cases = {
+        {"Ctrl+C at the menu", EVENT_CTRL_C, false, EVENT_END_NOW, 0},
+        {"Ctrl+Break at the menu", EVENT_CTRL_BREAK, false, EVENT_END_NOW, 0},
+        {"window closed at the menu", EVENT_CLOSE, false, EVENT_END_NOW, 0},
+        {"log-off at the menu", EVENT_LOGOFF, false, EVENT_END_NOW, 0},
+        {"shut-down at the menu", EVENT_SHUTDOWN, false, EVENT_END_NOW, 0},
+        {"Ctrl+C in a flash", EVENT_CTRL_C, true, EVENT_HANDLED, EVENT_CTRL_C + 1},
+        {"Ctrl+Break in a flash", EVENT_CTRL_BREAK, true, EVENT_HANDLED, EVENT_CTRL_BREAK + 1},
+        {"window closed in a flash", EVENT_CLOSE, true, EVENT_WAIT, EVENT_CLOSE + 1},
+        {"log-off in a flash", EVENT_LOGOFF, true, EVENT_WAIT, EVENT_LOGOFF + 1},
+        {"shut-down in a flash", EVENT_SHUTDOWN, true, EVENT_WAIT, EVENT_SHUTDOWN + 1},
+        {"an event that is no stop", 3, true, EVENT_PASS_ON, 0},
+        {"another one outside", 4, false, EVENT_PASS_ON, 0},
+    };
+    for (const EventCase &c : cases) {
+        leaveSection();
+        if (c.inside) enterSection();
+        EXPECT_EQ(onConsoleEvent(c.event), c.reply) << c.name;
+        EXPECT_EQ(recordedStop(), c.recorded) << c.name;
+    }
+}
+
+TEST_F(Interrupts, AClosingConsoleAfterCtrlCStillWaitsForTheSection) {
+    enterSection();
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CLOSE), EVENT_WAIT);
+    EXPECT_EQ(leaveSection().stop, EVENT_CTRL_C + 1);
+}
+
+// A stop that races with the end of a section is either acted on at once or
+// reported by the section's end: never both, never neither.
+TEST_F(Interrupts, AStopRacingTheSectionsEndIsNeverLost) {
+    const int ROUNDS = 20000;
+    std::atomic<int> round{0};
+    std::atomic<int> fired{-1};
+    std::vector<InterruptAction> actions(ROUNDS);
+    std::thread stopper([&] {
+        for (int r = 0; r < ROUNDS; r++) {
+            while (round.load() != r) std::this_thread::yield();
+            // Vary where the stop lands against the leave below.
+            for (int spin = 0; spin < r % 64; spin++) std::atomic_signal_fence(std::memory_order_seq_cst);
+            actions[r] = onStop(SIGINT_CODE);
+            fired.store(r);
+        }
+    });
+    int lost = 0, doubled = 0;
+    for (int r = 0; r < ROUNDS; r++) {
+        enterSection();
+        round.store(r);
+        for (int spin = 0; spin < (r * 7) % 64; spin++) std::atomic_signal_fence(std::memory_order_seq_cst);
+        int reported = leaveSection().stop;
+        while (fired.load() != r) std::this_thread::yield();
+        // A stop that came after the leave finds no section and acts at once.
+        bool actedAtOnce = actions[r] == END_NOW;
+        if (reported == 0 && !actedAtOnce) lost++;
+        if (reported != 0 && actedAtOnce) doubled++;
+    }
+    stopper.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(doubled, 0);
+}
+
+} // namespace
