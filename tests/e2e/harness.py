@@ -2,8 +2,11 @@
 library, with a scenario and a call log of its own for each run."""
 
 import os
+import re
+import shlex
 import shutil
 import signal
+import subprocess
 import tempfile
 import time
 import unittest
@@ -49,7 +52,11 @@ class Run:
     """One run of the tool. Output is kept whole; expect() looks for text
     in what came after the previous match."""
 
-    def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10):
+    def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
+                 service=False):
+        """in_shell: the tool runs in the foreground of a shell that shows the
+        terminal's settings before and after it, and its exit status.
+        service: the sample paths and the service switch."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
         self.fw = os.path.join(self.dir, "firmware.bin")
         self.hf = os.path.join(self.dir, "dongle.bin")
@@ -64,13 +71,49 @@ class Run:
                         TERM="xterm")
         full_env.update(env or {})
         if args is None:
-            args = [self.fw, self.hf]
+            args = [self.fw, self.hf] + (["s"] if service else [])
+        if in_shell:
+            tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
+            shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
+        self.in_shell = in_shell
+        self.settings_before = None
         if shell is not None:
             self.child = pexpect.spawn("/bin/sh", ["-c", shell], env=full_env, cwd=self.dir,
                                        dimensions=(60, 140), timeout=timeout)
         else:
             self.child = pexpect.spawn(BINARY, args, env=full_env, cwd=self.dir,
                                        dimensions=(60, 140), timeout=timeout)
+
+    def to_tool(self):
+        """In a shell: past the settings it showed, to the tool's banner."""
+        self.settings_before = self.expect(b"***LAN").split()[-1]
+
+    def tool_pid(self):
+        if not self.in_shell:
+            return self.child.pid
+        return int(subprocess.check_output(["pgrep", "-P", str(self.child.pid)]).split()[0])
+
+    def shell_end(self, timeout=10):
+        """In a shell: the tool's exit status, and whether the terminal's
+        settings after it are those from before it."""
+        self.expect(re.compile(rb"STATUS=(\d+)"), timeout=timeout)
+        status = int(self.child.match.group(1))
+        after = self.expect(b"\n").strip()
+        if not after:
+            after = self.expect(b"\n").strip()
+        return status, after == self.settings_before
+
+    def hang_up(self):
+        """Closes the terminal, as a closed window or a dropped connection does."""
+        self.child.ptyproc.fileobj.close()
+        self.child.ptyproc.closed = True
+
+    def ended(self):
+        """After hang_up: None while the tool runs, else its status (-N: by signal N)."""
+        if self.child.ptyproc.isalive():
+            return None
+        proc = self.child.ptyproc
+        return -proc.signalstatus if proc.signalstatus is not None else proc.exitstatus
 
     def expect(self, text, timeout=-1):
         """Waits for text (bytes, or a compiled regex) and returns what came before it."""

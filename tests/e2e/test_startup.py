@@ -1,9 +1,7 @@
 """Start-up, the ways out, and the terminal's settings after each."""
 
 import os
-import re
 import signal
-import subprocess
 import time
 
 from harness import BINARY, MENU, PAUSE, STARTUP_SLEEP, ToolTest, main, visible
@@ -54,39 +52,17 @@ class Startup(ToolTest):
 
 
 class TerminalRestored(ToolTest):
-    """The shell's terminal settings are the same after every way out."""
+    """The shell's terminal settings are the same after the tool. The
+    interrupts, at the menu and elsewhere, are in test_interrupts."""
 
-    def run_in_shell(self, end):
-        run = self.run_tool(shell=f'trap true INT QUIT; stty -g; "{BINARY}" fw.bin hf.bin; '
-                                  f'echo STATUS=$?; stty -g')
-        before = run.expect(b"***LAN").split()[-1]
+    def test_esc_and_a_key_restore_the_terminal(self):
+        run = self.run_tool(in_shell=True)
+        run.to_tool()
         run.to_menu()
-        end(run)
-        run.expect(re.compile(rb"STATUS=(\d+)"))
-        status = int(run.child.match.group(1))
-        after = run.expect(b"\n").strip()
-        if not after:
-            after = run.expect(b"\n").strip()
-        self.assertEqual(after, before)
-        return status
-
-    def pid_of_tool(self, run):
-        return int(subprocess.check_output(["pgrep", "-P", str(run.child.pid)]).split()[0])
-
-    def test_every_way_out_restores_the_terminal(self):
-        cases = [
-            ("esc and a key", lambda run: (run.esc(), run.expect(PAUSE), run.send("x")), 0),
-            ("ctrl+c", lambda run: run.send("ctrl-c"), 128 + signal.SIGINT),
-            ("sigterm", lambda run: os.kill(self.pid_of_tool(run), signal.SIGTERM),
-             128 + signal.SIGTERM),
-            ("sighup", lambda run: os.kill(self.pid_of_tool(run), signal.SIGHUP),
-             128 + signal.SIGHUP),
-            ("sigquit", lambda run: os.kill(self.pid_of_tool(run), signal.SIGQUIT),
-             128 + signal.SIGQUIT),
-        ]
-        for name, end, status in cases:
-            with self.subTest(name):
-                self.assertEqual(self.run_in_shell(end), status)
+        run.esc()
+        run.expect(PAUSE)
+        run.send("x")
+        self.assertEqual(run.shell_end(), (0, True))
 
     def test_a_signal_ignored_by_whoever_started_it_stays_ignored(self):
         run = self.run_tool(shell=f'trap "" HUP; exec "{BINARY}" fw.bin hf.bin')
