@@ -49,17 +49,17 @@ TEST_F(MenuTest, DispatchesEachKeyByItsLowerCasedCode) {
     const std::vector<DispatchCase> cases = {
         {"u", {'u'}, 0, {UPDATE, TEMP_IP}, 2},
         {"U", {'U'}, 0, {UPDATE, TEMP_IP}, 2},
-        {"c", {'c'}, 0, {HF}, 2},
-        {"C", {'C'}, 0, {HF}, 2},
+        {"c", {'c'}, 0, {{HF}}, 2},
+        {"C", {'C'}, 0, {{HF}}, 2},
         {"i", {'i'}, 0, {TEMP_IP}, 2},
         {"I", {'I'}, 0, {TEMP_IP}, 2},
-        {"d", {'d'}, 0, {DETECT}, 2},
-        {"D", {'D'}, 0, {DETECT}, 2},
+        {"d", {'d'}, 0, {{DETECT}}, 2},
+        {"D", {'D'}, 0, {{DETECT}}, 2},
         {"8 in service mode", {'8'}, 1, {SERVICE}, 2},
         {"8 without service mode", {'8'}, 0, {}, 2},
         {"page up is 0 then i's code", {0, 0x49}, 0, {TEMP_IP}, 3},
-        {"F9 is 0 then c's code", {0, 0x43}, 0, {HF}, 3},
-        {"F10 is 0 then d's code", {0, 0x44}, 0, {DETECT}, 3},
+        {"F9 is 0 then c's code", {0, 0x43}, 0, {{HF}}, 3},
+        {"F10 is 0 then d's code", {0, 0x44}, 0, {{DETECT}}, 3},
         {"cursor up", {0, 0x48}, 0, {}, 3},
         {"x", {'x'}, 0, {}, 2},
         {"enter", {13}, 0, {}, 2},
@@ -77,6 +77,47 @@ TEST_F(MenuTest, DispatchesEachKeyByItsLowerCasedCode) {
         menuLoop();
         std::string screen = scripted::screen();
         EXPECT_EQ(countOf(screen, "---MENU---"), c.menus) << c.name;
+        for (const char *line : all) {
+            bool expected = false;
+            for (const char *shown : c.shows) expected = expected || std::string(shown) == line;
+            EXPECT_EQ(screen.find(line) != std::string::npos, expected) << c.name << ": " << line;
+        }
+        EXPECT_EQ(screen.find("[keys exhausted]"), std::string::npos) << c.name;
+    }
+}
+
+// What a POSIX terminal sends, decoded as the console layer does, starts
+// what the same key starts on the PC console.
+TEST_F(MenuTest, ModifiedKeysFromATerminalDispatchAsOnThePcConsole) {
+    const char *UPDATE = "This will update the LAN-Interface";
+    const char *HF = "This will update the HF-Chip";
+    const char *TEMP_IP = "Type free IP for temp. usage";
+    const char *DETECT = "Detecting interfaces...";
+    struct TerminalCase {
+        const char *name;
+        std::string bytes;
+        std::vector<const char *> shows; // lines of the action that ran
+    };
+    const std::vector<TerminalCase> cases = {
+        {"shift+F2", "\x1b[1;2Q", {UPDATE, TEMP_IP}},
+        {"shift+F2, ESC O m", "\x1bO2Q", {UPDATE, TEMP_IP}},
+        {"ctrl+end", "\x1b[1;5F", {UPDATE, TEMP_IP}},
+        {"ctrl+end, rxvt", "\x1b[8^", {UPDATE, TEMP_IP}},
+        {"ctrl+F6", "\x1b[17;5~", {HF}},
+        {"ctrl+F7", "\x1b[18;5~", {DETECT}},
+        {"alt+F2", "\x1b[1;3Q", {TEMP_IP}},
+        {"plain F2", "\x1bOQ", {}},
+        {"plain end", "\x1b[F", {}},
+        {"shift+tab, linux console", "\x1b\t", {}},
+        {"ctrl+F6 with an unknown modifier", "\x1b[17;18~", {}},
+    };
+    const char *all[] = {UPDATE, HF, TEMP_IP, DETECT};
+    for (const TerminalCase &c : cases) {
+        SetUp();
+        scripted::pressTerminalKeys(c.bytes);
+        scripted::pressKeys({27});
+        menuLoop();
+        std::string screen = scripted::screen();
         for (const char *line : all) {
             bool expected = false;
             for (const char *shown : c.shows) expected = expected || std::string(shown) == line;

@@ -45,6 +45,17 @@ int typedByte(void *, int) {
     return (unsigned char)g_typing[g_typed++];
 }
 
+struct KeyBytes {
+    const std::string *bytes;
+    size_t next;
+};
+
+int keyByte(void *context, int) {
+    KeyBytes &k = *static_cast<KeyBytes *>(context);
+    if (k.next >= k.bytes->size()) return BYTE_END;
+    return (unsigned char)(*k.bytes)[k.next++];
+}
+
 void echo(const char *text, int len) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_screen.append(text, (size_t)len);
@@ -81,6 +92,20 @@ void type(const std::string &bytes) {
 void pressKeys(const std::vector<int> &codes) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_keys.insert(g_keys.end(), codes.begin(), codes.end());
+}
+
+void pressTerminalKeys(const std::string &bytes) {
+    KeyBytes source{&bytes, 0};
+    KeyReader reader = keyReaderOn(keyByte, &source);
+    std::vector<int> codes;
+    for (;;) {
+        int second;
+        int code = readKeyFrom(reader, &second);
+        if (code < 0) break;
+        codes.push_back(code);
+        if (second >= 0) codes.push_back(second);
+    }
+    pressKeys(codes);
 }
 
 std::string screen() {

@@ -15,6 +15,8 @@ void reset();
 void type(const std::string &bytes);
 // Codes that readKey delivers, in order.
 void pressKeys(const std::vector<int> &codes);
+// Bytes a terminal sends for keys, turned into codes by the key decoder.
+void pressTerminalKeys(const std::string &bytes);
 // What the screen was shown so far.
 std::string screen();
 // Milliseconds that sleepMs was asked for on the thread that called reset.

@@ -122,6 +122,18 @@ class InterfaceUpdate(ToolTest):
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
+    def test_shift_f2_starts_the_update_as_u_does(self):
+        run = self.run_tool()
+        run.to_menu()
+        # xterm's Shift+F2: the PC console's code for it is a capital U.
+        run.send(b"\x1b[1;2Q")
+        run.expect(b"This will update the LAN-Interface with Firmware:\r\n")
+        run.expect(b"Enter max. 16 Characters and press return:\r\n")
+        run.line("1.2")
+        run.expect(b"IP to short\r\nExit" + PAUSE)
+        run.back_to_menu()
+        self.assertEqual(run.quit(), 0)
+
 
 if __name__ == "__main__":
     main()
