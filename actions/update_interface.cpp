@@ -195,6 +195,7 @@ void updateInterfaceFirmware(void) {
     // From here until the end wait is over an interrupt cannot cut the
     // update: it aborts it, and the tool ends once the interface is done.
     beginProtected(STOP_NOTICE);
+    beginFineTiming();
     MonitorSlot *monitor = startMonitor();
     // The library gets a copy, never the shared buffer itself.
     char ip[TEMP_IP_SIZE];
@@ -203,6 +204,7 @@ void updateInterfaceFirmware(void) {
     int result = s_updInterface(mac, ip, interfaceFirmwarePath);
     printOutcome(result);
     endMonitor(monitor);
+    endFineTiming();
     conPrintf("\n");
     if (leaveProtected()) return;
     pauseForKey("pause");

@@ -52,6 +52,12 @@ bool stopRequested(void);
 // instead, and the caller returns. A held-back Ctrl+Z suspends now.
 bool leaveProtected(void);
 
+// Between these, sleeps of a few milliseconds last what they ask for: the
+// Windows timer ticks every 15.6 ms unless asked for more, which would
+// stretch the interface update's 10 ms progress cycle.
+void beginFineTiming(void);
+void endFineTiming(void);
+
 // Sleeps the calling thread.
 void sleepMs(int milliseconds);
 

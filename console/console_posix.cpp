@@ -267,3 +267,8 @@ bool leaveProtected(void) {
     if (end.suspend) suspendNow();
     return false;
 }
+
+// Sleeps here last what they ask for already.
+void beginFineTiming(void) {}
+
+void endFineTiming(void) {}

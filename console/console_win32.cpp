@@ -14,6 +14,8 @@
 #include <mutex>
 #include <windows.h>
 
+#include <mmsystem.h>
+
 namespace {
 
 // The exit status of a process ended by Ctrl+C or a closing console.
@@ -140,3 +142,7 @@ bool leaveProtected(void) {
     showStopNotice();
     ExitProcess(STATUS_INTERRUPTED);
 }
+
+void beginFineTiming(void) { timeBeginPeriod(1); }
+
+void endFineTiming(void) { timeEndPeriod(1); }

@@ -233,3 +233,7 @@ bool leaveProtected(void) {
     }
     return false;
 }
+
+void beginFineTiming(void) {}
+
+void endFineTiming(void) {}
