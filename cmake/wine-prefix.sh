@@ -12,7 +12,7 @@ case "$1" in
       wineboot -i
       wineserver -w
     fi
-    wineserver -p
+    wineserver -p || true  # a server already running for this prefix is fine
     wine wineboot
     ;;
   stop)

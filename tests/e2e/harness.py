@@ -1,5 +1,14 @@
-"""Runs the real lanflash in a pseudo-terminal against the simulated client
-library, with a scenario and a call log of its own for each run."""
+"""Runs the real lanflash against the simulated client library, with a
+scenario and a call log of its own for each run, on either console:
+
+- posix (the default): build/lanflash in a pseudo-terminal;
+- wine (LANFLASH_CONSOLE=wine): lanflash.exe of the Windows build, started
+  from `wine cmd` in a pseudo-terminal. Wine draws the screen with cursor
+  moves, so there text is compared with escape sequences and white space
+  squeezed out.
+
+One suite runs on both. What Wine cannot deliver is listed in WINE_CANNOT,
+with the reason, and skipped there."""
 
 import os
 import re
@@ -13,8 +22,48 @@ import unittest
 
 import pexpect
 
-BUILD = os.environ.get("LANFLASH_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-BINARY = os.path.abspath(os.path.join(BUILD, "lanflash"))
+CONSOLE = os.environ.get("LANFLASH_CONSOLE", "posix")
+WINE = CONSOLE == "wine"
+BUILD = os.environ.get("LANFLASH_BUILD", os.path.join(os.path.dirname(__file__), "..", "..",
+                                                      "build-win" if WINE else "build"))
+BINARY = os.path.abspath(os.path.join(BUILD, "lanflash.exe" if WINE else "lanflash"))
+
+# Cases, or ways of interrupting, that Wine 8 cannot deliver; each runs on a
+# POSIX terminal only. A key is a test id's tail ("Class.test_name", or the
+# class alone) or "interrupt: WAY".
+WINE_CANNOT = {
+    "InterfaceUpdate.test_shift_f2_starts_the_update_as_u_does":
+        "Wine's _getch delivers no F-keys",
+    "TerminalRestored.test_esc_and_a_key_restore_the_terminal":
+        "a Windows console has no terminal settings that a run could leave changed",
+    "TerminalRestored.test_a_signal_ignored_by_whoever_started_it_stays_ignored":
+        "Wine ends the process on SIGHUP with no Windows event",
+    "interrupt: sigterm": "Wine ends the process on SIGTERM with no Windows event",
+    "interrupt: sighup": "Wine ends the process on SIGHUP with no Windows event",
+    "interrupt: sigquit": "Wine ends the process on SIGQUIT with no Windows event",
+    "interrupt: closed terminal": "Wine gives no close event when its terminal is closed",
+    "Suspend": "Windows has no job control (Ctrl+Z)",
+    "JobControl": "Windows has no job control (Ctrl+Z)",
+    "StandardInput.test_closed_from_the_start": "cmd cannot start a program with stdin closed",
+    "StandardInput.test_a_pipe":
+        "cmd runs a pipe through a temporary file; RedirectedInput covers a file",
+    "NoTerminal": "a Windows console program always has its console",
+    "Arguments.test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed":
+        "Wine turns an 8-bit argument into the code page's characters",
+    "Arguments.test_another_library_with_the_nine_functions_replaces_the_stand_in":
+        "LD_PRELOAD does not reach a Windows program's DLLs",
+}
+
+
+def wine_cannot(name):
+    """The reason Wine cannot run this case, or None (also on POSIX)."""
+    if not WINE:
+        return None
+    for key, reason in WINE_CANNOT.items():
+        if name == key or f".{key}." in f".{name}.":
+            return reason
+    return None
+
 
 # What the keyboard sends for a key.
 KEYS = {
@@ -29,13 +78,52 @@ KEYS = {
     "ctrl-d": b"\x04",
     "ctrl-z": b"\x1a",
 }
+if WINE:
+    # Wine's console takes a single ESC only from two ESC bytes in one write.
+    KEYS["esc"] = b"\x1b\x1b"
 
 MENU = b"<d>:\tDetect LAN-Interfaces\r\n"
 PAUSE = b"Press any key to continue . . . "
 STARTUP_SLEEP = 2.0
 CLEAR = b"\x1b[H\x1b[2J\x1b[3J"
+# The exit status of main's -1, and of a run that Ctrl+C ended.
+STATUS_MINUS_ONE = -1 if WINE else 255
+STATUS_INTERRUPTED = -1073741510 if WINE else 128 + signal.SIGINT
+
+NULL_DEVICE = "NUL" if WINE else "/dev/null"
 
 SIM_MACS = ["00-0A-1B-2C-3D-4E", "00-0A-1B-2C-3D-5F", "0A-0B-AA-2C-D5-96"]
+
+ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[()][A-Z0-9]|\x1b[=>]")
+
+
+def squeeze(raw):
+    """Text with escape sequences and all white space taken out."""
+    return re.sub(rb"\s+", b"", ESCAPES.sub(b"", raw))
+
+
+def visible(raw):
+    """Screen text as the operator reads it: on POSIX line ends as \\n and
+    clears marked [cls]; under Wine squeezed (expect() already gives that)."""
+    if WINE:
+        return squeeze(raw)
+    return raw.replace(CLEAR, b"[cls]").replace(b"\r\n", b"\n")
+
+
+def screen_form(text):
+    """Expected screen text in the form visible() gives on this console."""
+    if WINE:
+        return squeeze(text.replace(b"[cls]", b""))
+    return text
+
+
+def percentages(shown):
+    """The progress values a screen shows, in order."""
+    return [int(v) for v in re.findall(rb"(-?\d+)%" if WINE else rb"(-?\d+)%\r", shown)]
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 class Call:
@@ -53,30 +141,53 @@ class Run:
     in what came after the previous match."""
 
     def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
-                 service=False):
-        """in_shell: the tool runs in the foreground of a shell that shows the
-        terminal's settings before and after it, and its exit status.
-        service: the sample paths and the service switch."""
+                 service=False, command_line=None, files=None):
+        """args: the argument vector; by default the run's two firmware files,
+        and the service switch with service.
+        command_line: instead of args, what is typed after the program's name
+        at a shell's or cmd's prompt (quotes and redirections included).
+        files: more files for the run's folder, by name.
+        shell: (POSIX) a shell command line that starts the tool itself.
+        in_shell: (POSIX) the tool runs in the foreground of a shell that shows
+        the terminal's settings before and after it, and its exit status."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
-        self.fw = os.path.join(self.dir, "firmware.bin")
-        self.hf = os.path.join(self.dir, "dongle.bin")
-        for path, text in ((self.fw, b"INTERFACE FIRMWARE\n"), (self.hf, b"HF FIRMWARE\n")):
-            with open(path, "wb") as f:
-                f.write(text)
+        self.timeout = timeout * (3 if WINE else 1)
+        local = lambda name: name if WINE else os.path.join(self.dir, name)
+        self.fw, self.hf = local("firmware.bin"), local("dongle.bin")
+        for name, text in (("firmware.bin", b"INTERFACE FIRMWARE\n"),
+                           ("dongle.bin", b"HF FIRMWARE\n")):
+            self.write_file(name, text)
+        for name, text in (files or {}).items():
+            self.write_file(name, text.encode())
         self.log_path = os.path.join(self.dir, "calls.log")
-        scenario_path = os.path.join(self.dir, "scenario.txt")
-        with open(scenario_path, "w") as f:
-            f.write(scenario)
-        full_env = dict(os.environ, VEXA_SIM_SCENARIO=scenario_path, VEXA_SIM_LOG=self.log_path,
-                        TERM="xterm")
+        self.write_file("scenario.txt", scenario.encode())
+        full_env = dict(os.environ, VEXA_SIM_SCENARIO=local("scenario.txt"),
+                        VEXA_SIM_LOG=local("calls.log"), TERM="xterm")
         full_env.update(env or {})
         if args is None:
             args = [self.fw, self.hf] + (["s"] if service else [])
+        self.in_shell = in_shell
+        self.settings_before = None
+        self.flat = b""  # under Wine: the squeezed screen so far
+        self.tail = b""  # under Wine: bytes that may start an escape sequence
+        self.pos = 0     # under Wine: where the next expect() looks
+        if WINE:
+            self.child = pexpect.spawn("wine", ["cmd"], env=full_env, cwd=self.dir,
+                                       dimensions=(50, 120), timeout=self.timeout)
+            self.prompt = windows_path(self.dir).encode() + b">"
+            self.expect(self.prompt, timeout=60)
+            if command_line is None:
+                command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
+            typed = f'"{windows_path(BINARY)}" {command_line}'
+            self.child.send(typed.encode() + b"\r")
+            # Past cmd's echo of it (a long one may not come back whole).
+            self.expect(typed.encode()[-60:])
+            return
         if in_shell:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
-        self.in_shell = in_shell
-        self.settings_before = None
+        elif command_line is not None:
+            shell = f'exec "{BINARY}" {command_line}'
         if shell is not None:
             self.child = pexpect.spawn("/bin/sh", ["-c", shell], env=full_env, cwd=self.dir,
                                        dimensions=(60, 140), timeout=timeout)
@@ -84,24 +195,36 @@ class Run:
             self.child = pexpect.spawn(BINARY, args, env=full_env, cwd=self.dir,
                                        dimensions=(60, 140), timeout=timeout)
 
+    def write_file(self, name, content):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(content)
+
     def to_tool(self):
         """In a shell: past the settings it showed, to the tool's banner."""
         self.settings_before = self.expect(b"***LAN").split()[-1]
 
     def tool_pid(self):
+        if WINE:
+            for pid in subprocess.check_output(["pgrep", "-f", "lanflash.exe"]).split():
+                try:
+                    if os.readlink(f"/proc/{int(pid)}/cwd") == self.dir:
+                        return int(pid)
+                except OSError:
+                    pass
+            raise AssertionError("no lanflash.exe runs in " + self.dir)
         if not self.in_shell:
             return self.child.pid
         return int(subprocess.check_output(["pgrep", "-P", str(self.child.pid)]).split()[0])
 
     def shell_end(self, timeout=10):
-        """In a shell: the tool's exit status, and whether the terminal's
-        settings after it are those from before it."""
-        self.expect(re.compile(rb"STATUS=(\d+)"), timeout=timeout)
+        """In a shell: the tool's exit status, whether the terminal's settings
+        after it are those from before it, and what it showed last."""
+        shown = self.expect(re.compile(rb"STATUS=(\d+)"), timeout=timeout)
         status = int(self.child.match.group(1))
         after = self.expect(b"\n").strip()
         if not after:
             after = self.expect(b"\n").strip()
-        return status, after == self.settings_before
+        return status, after == self.settings_before, shown
 
     def hang_up(self):
         """Closes the terminal, as a closed window or a dropped connection does."""
@@ -115,15 +238,47 @@ class Run:
         proc = self.child.ptyproc
         return -proc.signalstatus if proc.signalstatus is not None else proc.exitstatus
 
+    def read_more(self, timeout):
+        """Takes what the console showed within timeout; False when nothing came."""
+        try:
+            data = self.child.read_nonblocking(65536, timeout=timeout)
+        except pexpect.TIMEOUT:
+            return False
+        data = self.tail + data
+        # An escape sequence may be cut at the end of what came.
+        cut = data.rfind(b"\x1b")
+        if cut >= 0 and not ESCAPES.match(data, cut) and len(data) - cut < 32:
+            data, self.tail = data[:cut], data[cut:]
+        else:
+            self.tail = b""
+        self.flat += squeeze(data)
+        return True
+
     def expect(self, text, timeout=-1):
-        """Waits for text (bytes, or a compiled regex) and returns what came before it."""
+        """Waits for text (bytes, or a compiled regex) and returns what came
+        before it (under Wine, squeezed)."""
+        if timeout == -1:
+            timeout = self.timeout
         if isinstance(text, str):
             text = text.encode()
-        if isinstance(text, bytes):
-            self.child.expect_exact(text, timeout=timeout)
-        else:
-            self.child.expect(text, timeout=timeout)
-        return self.child.before
+        if not WINE:
+            if isinstance(text, bytes):
+                self.child.expect_exact(text, timeout=timeout)
+            else:
+                self.child.expect(text, timeout=timeout)
+            return self.child.before
+        pattern = re.compile(re.escape(squeeze(text))) if isinstance(text, bytes) else text
+        deadline = time.monotonic() + timeout
+        while True:
+            match = pattern.search(self.flat, self.pos)
+            if match:
+                before = self.flat[self.pos:match.start()]
+                self.pos = match.end()
+                self.child.match = match
+                return before
+            if time.monotonic() > deadline:
+                raise AssertionError(f"not shown: {text!r}\nscreen: {self.flat[self.pos:][-1500:]!r}")
+            self.read_more(0.1)
 
     def send(self, *keys, gap=0.0):
         for key in keys:
@@ -141,7 +296,7 @@ class Run:
         self.send(text + "\r")
 
     def to_menu(self):
-        self.expect(MENU, timeout=STARTUP_SLEEP + 8)
+        self.expect(MENU, timeout=STARTUP_SLEEP + (30 if WINE else 8))
 
     def back_to_menu(self):
         """A key for the pause an action ended with, then the menu again."""
@@ -164,11 +319,21 @@ class Run:
                 if c.name == "return" and c.args.split()[0] == name]
 
     def wait_exit(self, timeout=10):
+        """The tool's exit status; negative: ended by that signal."""
+        if WINE:
+            self.expect(self.prompt, timeout=timeout * 3)
+            return self.cmd_status()
         self.child.expect(pexpect.EOF, timeout=timeout)
         self.child.close()
         if self.child.signalstatus is not None:
             return -self.child.signalstatus
         return self.child.exitstatus
+
+    def cmd_status(self):
+        """Under Wine, back at cmd's prompt: the tool's exit status."""
+        self.child.send(b"echo STATUS=%ERRORLEVEL%.\r")
+        self.expect(re.compile(rb"STATUS=(-?\d+)\."))
+        return int(self.child.match.group(1))
 
     def quit(self):
         """ESC in the menu, then the closing key: exit status 0."""
@@ -178,22 +343,35 @@ class Run:
         return self.wait_exit()
 
     def close(self):
+        if WINE:
+            try:
+                os.kill(self.tool_pid(), signal.SIGKILL)
+            except (AssertionError, OSError, subprocess.CalledProcessError):
+                pass
         if self.child.isalive():
             self.child.kill(signal.SIGKILL)
         self.child.close(force=True)
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def visible(raw):
-    """Screen text as the operator reads it: line ends as \\n, clears marked."""
-    return raw.replace(CLEAR, b"[cls]").replace(b"\r\n", b"\n")
-
-
 class ToolTest(unittest.TestCase):
+    def setUp(self):
+        reason = wine_cannot(self.id())
+        if reason:
+            self.skipTest("under Wine: " + reason)
+
     def run_tool(self, *args, **kwargs):
         run = Run(*args, **kwargs)
         self.addCleanup(run.close)
         return run
+
+    def assertScreen(self, shown, expected):
+        """shown (from visible()) is the expected screen text."""
+        self.assertEqual(shown, screen_form(expected))
+
+    def assertShows(self, expected, shown):
+        """shown (from visible()) holds the expected screen text."""
+        self.assertIn(screen_form(expected), shown)
 
 
 def main():

@@ -2,7 +2,7 @@
 
 import time
 
-from harness import BINARY, MENU, PAUSE, SIM_MACS, ToolTest, main, visible
+from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, screen_form, visible
 
 SIM_REPORT = (
     b"[cls]---\nDetected 3 LAN-Interfaces\n---\n"
@@ -30,8 +30,8 @@ class HfChipUpdate(ToolTest):
         run = self.run_tool()
         self.flash(run)
         shown = visible(run.expect(PAUSE))
-        self.assertTrue(shown.endswith(b"Connecting to Host: 192.168.1.10\nFlashing ...\n"
-                                       b"Flashing HF-Chip OK\n"), shown)
+        self.assertTrue(shown.endswith(screen_form(
+            b"Connecting to Host: 192.168.1.10\nFlashing ...\nFlashing HF-Chip OK\n")), shown)
         time.sleep(0.2)
         self.assertEqual(run.calls("e_shutdownClient"), [])
         run.send("x")
@@ -49,8 +49,8 @@ class HfChipUpdate(ToolTest):
         run = self.run_tool(args=["fw.bin", "no such dongle.bin"])
         self.flash(run)
         shown = visible(run.expect(PAUSE))
-        self.assertTrue(shown.endswith(b"Flashing ...\nFlashing HF-Chip failed, Wrong File?\n"
-                                       b"e_shutdownClient: 0\n"), shown)
+        self.assertTrue(shown.endswith(screen_form(
+            b"Flashing ...\nFlashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n")), shown)
         self.assertEqual([c.name for c in run.calls()[1:]],
                          ["e_connectClient", "e_writeDongleUserFlash", "e_shutdownClient"])
         run.back_to_menu()
@@ -73,7 +73,7 @@ class Detection(ToolTest):
         run.to_menu()
         run.send("d")
         shown = visible(run.expect(PAUSE))
-        self.assertEqual(shown, b"[cls]Detecting interfaces...\n" + SIM_REPORT)
+        self.assertScreen(shown, b"[cls]Detecting interfaces...\n" + SIM_REPORT)
         self.assertEqual([(c.name, c.args) for c in run.calls("s_identify")], [("s_identify", "5")])
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
@@ -99,7 +99,7 @@ class ServiceMode(ToolTest):
         run.back_to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
-        self.assertIn(b"Device No: #1------\n\nMAC: 00:0A:1B:2C:3D:77:\n", report)
+        self.assertShows(b"Device No: #1------\n\nMAC: 00:0A:1B:2C:3D:77:\n", report)
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
@@ -107,18 +107,15 @@ class ServiceMode(ToolTest):
         run = self.run_tool()
         run.to_menu()
         run.send("8")
-        run.expect(MENU)
-        time.sleep(0.3)
-        self.assertNotIn(b"Type **current** MAC", run.child.before)
+        self.assertNotIn(screen_form(b"Type **current** MAC"), visible(run.expect(MENU)))
         self.assertEqual(run.quit(), 0)
 
 
 class RedirectedInput(ToolTest):
     def test_lines_come_from_the_file_and_keys_from_the_terminal(self):
-        run = self.run_tool(
-            shell=f'printf "192.168.1.50\\n{SIM_MACS[0]}-XYZ\\n" > answers.txt; '
-                  f'"{BINARY}" firmware.bin dongle.bin s < answers.txt',
-            scenario="update_ms = 300\n")
+        run = self.run_tool(command_line="firmware.bin dongle.bin s < answers.txt",
+                            scenario="update_ms = 300\n",
+                            files={"answers.txt": f"192.168.1.50\n{SIM_MACS[0]}-XYZ\n"})
         run.to_menu()
         run.send("u")
         run.expect(b"Update OK\r\n")

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import time
 
-from harness import BINARY, BUILD, MENU, PAUSE, SIM_MACS, ToolTest, main, visible
+from harness import BINARY, BUILD, MENU, NULL_DEVICE, PAUSE, SIM_MACS, ToolTest, main, visible
 
 
 class StandardInput(ToolTest):
@@ -26,7 +26,7 @@ class StandardInput(ToolTest):
         self.assertEqual(run.quit(), 0)
 
     def test_at_its_end_from_the_start(self):
-        run = self.run_tool(shell=f'"{BINARY}" fw.bin hf.bin s < /dev/null')
+        run = self.run_tool(command_line=f"fw.bin hf.bin s < {NULL_DEVICE}")
         self.assert_every_question_gets_no_input(run)
 
     def test_closed_from_the_start(self):
@@ -84,10 +84,10 @@ class NoTerminal(ToolTest):
 class Arguments(ToolTest):
     def test_a_4_kib_argument_is_refused_not_cut(self):
         run = self.run_tool(args=["x" * 4096, "hf.bin"])
-        self.assertIn(b"Path to FW-File too long (max. 127 characters)\n",
-                      visible(run.expect(PAUSE)))
+        self.assertShows(b"Path to FW-File too long (max. 127 characters)\n",
+                         visible(run.expect(PAUSE)))
         run.send("x")
-        self.assertIn(b"**firmware.bin**\n**dongle.bin**\n", visible(run.expect(MENU)))
+        self.assertShows(b"**firmware.bin**\n**dongle.bin**\n", visible(run.expect(MENU)))
         self.assertEqual(run.quit(), 0)
 
     def test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed(self):
@@ -136,21 +136,21 @@ class MisbehavingLibrary(ToolTest):
 
     def test_a_count_above_100_while_filling_100(self):
         report = self.detect("interfaces = 100\nidentify_result = 101\n")
-        self.assertEqual(report, b"[cls]Detecting interfaces...\n"
-                                 b"Number of Interfaces on network to high\n\n")
+        self.assertScreen(report, b"[cls]Detecting interfaces...\n"
+                                  b"Number of Interfaces on network to high\n\n")
 
     def test_text_entries_without_a_nul(self):
         report = self.detect("identify_nonul = 1\n")
-        self.assertIn(b"Networkname: LAB-NORTH#######\nPort-No: 6767\nDHCP-Client: Y\n"
-                      b"Server-Version: 1.04##\nFirmware-Version: 2.10##\n", report)
+        self.assertShows(b"Networkname: LAB-NORTH#######\nPort-No: 6767\nDHCP-Client: Y\n"
+                         b"Server-Version: 1.04##\nFirmware-Version: 2.10##\n", report)
 
     def test_control_characters_in_device_texts(self):
         report = self.detect(
             "interface = 00-0A-1B-2C-3D-4E 10.0.0.5 255.0.0.0 10.0.0.1 10.0.0.1 "
             "EVIL\\e]0;owned\\x07\\e[2J 6767 \\e 1\\e[5m 2\\x0d\\n\n")
         # A name has at most 16 bytes: the rest of the sequence is cut off.
-        self.assertIn(b"Networkname: EVIL?]0;owned??[\nPort-No: 6767\nDHCP-Client: ?\n"
-                      b"Server-Version: 1?[5m\nFirmware-Version: 2??\n", report)
+        self.assertShows(b"Networkname: EVIL?]0;owned??[\nPort-No: 6767\nDHCP-Client: ?\n"
+                         b"Server-Version: 1?[5m\nFirmware-Version: 2??\n", report)
         section = report[report.index(b"Detected"):]
         self.assertNotIn(b"\x1b", section)
         self.assertNotIn(b"\x07", section)
@@ -161,7 +161,7 @@ class MisbehavingLibrary(ToolTest):
         run.send("d")
         run.expect(b"Detecting interfaces...\r\n")
         started = time.monotonic()
-        self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE, timeout=15)))
+        self.assertShows(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE, timeout=15)))
         self.assertGreater(time.monotonic() - started, 2.0)
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)

@@ -5,10 +5,12 @@ left as the library finishes it, and the tool ends by the interrupt after."""
 
 import os
 import signal
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
-from harness import BINARY, MENU, PAUSE, SIM_MACS, Run, ToolTest, main, visible
+from harness import (BINARY, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest, main,
+                     screen_form, visible, wine_cannot)
 
 CALL_MS = 1500  # how long each slow library call takes
 SETTLE = 0.3    # into a call before the interrupt comes
@@ -102,71 +104,63 @@ WAYS = {
 
 
 def interrupt(run, way):
-    if way == "ctrl-c":
+    if way == "ctrl-c" and not WINE:
         run.send("ctrl-c")
     elif way == "closed terminal":
         run.hang_up()
     else:
+        # Wine turns SIGINT to the tool's process into CTRL_C_EVENT.
         os.kill(run.tool_pid(), WAYS[way])
-
-
-def returned_at(run, name):
-    """Python's clock when the log first shows name's return, or None."""
-    return next((time.monotonic() for c in run.log()
-                 if c.name == "return" and c.args.split()[0] == name), None)
 
 
 def run_case(place, way):
     """Runs one case; returns what was seen. The checks are the caller's."""
     drive, waited_call, repeat = PLACES[place]
-    service = place == "setsnomac"
     hung_up = way == "closed terminal"
-    run = Run(scenario=SCENARIO, in_shell=not hung_up, service=service)
+    run = Run(scenario=SCENARIO, in_shell=not hung_up and not WINE, service=place == "setsnomac")
     try:
-        if not hung_up:
+        if run.in_shell:
             run.to_tool()
         drive(run)
-        calls_before = len(run.calls())
+        seen = {"place": place, "way": way, "calls_before": len(run.calls())}
+        watch = None
+        returned = {}
+
+        def note_return():
+            while "at" not in returned and not returned.get("stop"):
+                if run.returns(waited_call):
+                    returned["at"] = time.monotonic()
+                time.sleep(0.005)
+
+        if waited_call:
+            watch = threading.Thread(target=note_return, daemon=True)
+            watch.start()
         sent = time.monotonic()
         interrupt(run, way)
         if repeat and not hung_up:
             time.sleep(0.2)
             interrupt(run, way)
-        seen = {"place": place, "way": way, "calls_before": calls_before}
-        # Watch for the library's return and the tool's end.
-        returned = None
-        deadline = sent + CALL_MS / 1000 + 15
-        shown = run.child.buffer
-        while time.monotonic() < deadline:
-            if waited_call and returned is None:
-                returned = returned_at(run, waited_call)
-            if hung_up:
-                status = run.ended()
-                if status is not None:
-                    seen["status"], seen["restored"] = status, None
-                    break
+        seen["restored"] = None
+        if hung_up:
+            deadline = sent + CALL_MS / 1000 + 15
+            while run.ended() is None and time.monotonic() < deadline:
                 time.sleep(0.01)
-            else:
-                try:
-                    shown += run.child.read_nonblocking(65536, timeout=0.01)
-                except Exception:
-                    pass
-                if b"STATUS=" in shown:
-                    break
-        ended = time.monotonic()
-        if not hung_up:
-            run.child.before = b""
-            status_text = shown[shown.index(b"STATUS="):]
-            rest = status_text.split(b"\n", 1)
-            seen["status"] = int(rest[0][len(b"STATUS="):].strip())
-            after = rest[1].strip() if len(rest) > 1 else b""
-            if not after:
-                after = run.expect(b"\n").strip()
-            seen["restored"] = after.split()[0] == run.settings_before
-        if waited_call and returned is None:
-            returned = returned_at(run, waited_call)
-        seen["screen"] = visible(shown)
-        seen["to_return"] = None if returned is None else returned - sent
+            ended = time.monotonic()
+            seen["status"], seen["screen"] = run.ended(), b""
+        elif WINE:
+            seen["screen"] = visible(run.expect(run.prompt, timeout=CALL_MS / 1000 + 30))
+            ended = time.monotonic()
+            seen["status"] = run.cmd_status()
+        else:
+            status, restored, shown = run.shell_end(timeout=CALL_MS / 1000 + 15)
+            ended = time.monotonic()
+            seen["status"], seen["restored"], seen["screen"] = status, restored, visible(shown)
+        if watch:
+            returned["stop"] = True
+            watch.join()
+            if "at" not in returned and run.returns(waited_call):
+                returned["at"] = ended  # it came between two looks
+        seen["to_return"] = returned["at"] - sent if "at" in returned else None
         seen["to_end"] = ended - sent
         seen["log"] = run.log()
         seen["calls"] = run.calls()
@@ -183,6 +177,8 @@ class Interrupts(ToolTest):
         names = [c.name for c in calls]
         if way == "closed terminal":
             self.assertEqual(seen["status"], -sig)
+        elif WINE:
+            self.assertEqual(seen["status"], STATUS_INTERRUPTED)
         else:
             self.assertEqual(seen["status"], 128 + sig)
             self.assertTrue(seen["restored"], "terminal settings differ after the tool")
@@ -195,14 +191,15 @@ class Interrupts(ToolTest):
             return
         returns = {c.args.split()[0]: int(c.args.split()[1]) for c in log if c.name == "return"}
         if way != "closed terminal":
-            self.assertEqual(seen["screen"].count(b"Interrupted:"), 1)
+            self.assertEqual(seen["screen"].count(screen_form(b"Interrupted:")), 1)
         if place == "transfer":
             aborts = [c for c in calls if c.name == "s_updState" and c.args == "1"]
             self.assertEqual(len(aborts), 1)
             self.assertEqual(returns["s_updInterface"], -4)
             if way != "closed terminal":
-                self.assertIn(b"Update failed. Code: -4\nUpdate aborted by user\n", seen["screen"])
-                self.assertNotIn(PAUSE, seen["screen"])
+                self.assertShows(b"Update failed. Code: -4\nUpdate aborted by user\n",
+                                 seen["screen"])
+                self.assertNotIn(screen_form(PAUSE), seen["screen"])
         if place == "connect":
             self.assertEqual(returns["e_connectClient"], 0)
             self.assertNotIn("e_writeDongleUserFlash", names)
@@ -219,14 +216,15 @@ class Interrupts(ToolTest):
         if place in ("connect", "write", "open wait"):
             self.assertEqual(names.count("e_shutdownClient"), 1)
             if way != "closed terminal":
-                self.assertIn(b"e_shutdownClient: 0\n", seen["screen"])
+                self.assertShows(b"e_shutdownClient: 0\n", seen["screen"])
         if place == "setsnomac":
             self.assertEqual(returns["s_setSNOMAC"], 0)
             if way != "closed terminal":
-                self.assertIn(b"Config-Erg: 0\n", seen["screen"])
+                self.assertShows(b"Config-Erg: 0\n", seen["screen"])
 
     def test_every_interrupt_at_every_place(self):
-        cases = [(place, way) for place in PLACES for way in WAYS]
+        ways = [way for way in WAYS if not wine_cannot("interrupt: " + way)]
+        cases = [(place, way) for place in PLACES for way in ways]
         with ThreadPoolExecutor(max_workers=3) as pool:
             futures = [(case, pool.submit(run_case, *case)) for case in cases]
             figures = []

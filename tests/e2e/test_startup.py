@@ -4,7 +4,8 @@ import os
 import signal
 import time
 
-from harness import BINARY, MENU, PAUSE, STARTUP_SLEEP, ToolTest, main, visible
+from harness import (BINARY, MENU, PAUSE, STARTUP_SLEEP, STATUS_MINUS_ONE, ToolTest, main,
+                     visible)
 
 BANNER = b"***LAN-Interface flash-tool***\nRead manual for help!\n"
 VERSION = b"***Using VEXA_DLL.dll Vers.# 3.2.1-sim***\n"
@@ -13,11 +14,12 @@ VERSION = b"***Using VEXA_DLL.dll Vers.# 3.2.1-sim***\n"
 class Startup(ToolTest):
     def test_two_paths_then_menu_then_esc_and_a_key_end_with_status_0(self):
         run = self.run_tool()
+        run.expect(b"***LAN-Interface flash-tool***\r\n")
         started = time.monotonic()
-        shown = visible(run.expect(b"[cls]".replace(b"[cls]", b"\x1b[H\x1b[2J"), timeout=8))
+        shown = visible(run.expect(b"----------"))
         self.assertGreaterEqual(time.monotonic() - started, STARTUP_SLEEP - 0.2)
-        self.assertEqual(shown, BANNER + VERSION + b"Using FW-Files:\n**" + run.fw.encode() +
-                         b"**\n**" + run.hf.encode() + b"**\n\n\n")
+        self.assertScreen(shown, b"Read manual for help!\n" + VERSION + b"Using FW-Files:\n**" +
+                          run.fw.encode() + b"**\n**" + run.hf.encode() + b"**\n\n\n[cls]")
         menu = visible(run.expect(MENU))
         self.assertNotIn(b"<8>", menu)
         self.assertEqual(run.quit(), 0)
@@ -25,29 +27,30 @@ class Startup(ToolTest):
 
     def test_missing_paths_wait_then_use_the_defaults(self):
         run = self.run_tool(args=[])
-        self.assertEqual(visible(run.expect(PAUSE)),
-                         BANNER + VERSION + b"No path to FW-Files in function-call\n")
+        self.assertScreen(visible(run.expect(PAUSE)),
+                          BANNER + VERSION + b"No path to FW-Files in function-call\n")
         run.send("x")
-        shown = visible(run.expect(b"\x1b[H"))
-        self.assertEqual(shown, b"\nUsing FW-Files:\n**firmware.bin**\n**dongle.bin**\n\n\n")
+        self.assertScreen(visible(run.expect(b"----------")),
+                          b"\nUsing FW-Files:\n**firmware.bin**\n**dongle.bin**\n\n\n[cls]")
         run.to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_service_switch_shows_the_line_and_the_menu_entry(self):
         run = self.run_tool(args=["fw.bin", "hf.bin", "s"])
-        self.assertIn(b"**hf.bin**\n\n\n** MAC Special **\n", visible(run.expect(b"\x1b[H")))
-        self.assertIn(b"<8>:\tSet new MAC and SNO\n", visible(run.expect(MENU)))
+        self.assertShows(b"**hf.bin**\n\n\n** MAC Special **\n", visible(run.expect(b"----------")))
+        self.assertShows(b"<8>:\tSet new MAC and SNO\n", visible(run.expect(MENU)))
         self.assertEqual(run.quit(), 0)
 
     def test_no_version_ends_with_minus_one_after_a_key(self):
         run = self.run_tool(scenario="version = <null>\n")
-        self.assertEqual(visible(run.expect(PAUSE)), BANNER + b"vexa_client.dll not present\nQuit\n")
+        self.assertScreen(visible(run.expect(PAUSE)),
+                          BANNER + b"vexa_client.dll not present\nQuit\n")
         run.send("x")
-        self.assertEqual(run.wait_exit(), 255)
+        self.assertEqual(run.wait_exit(), STATUS_MINUS_ONE)
 
     def test_quoted_path_with_blanks_is_one_argument(self):
-        run = self.run_tool(shell=f'"{BINARY}" "my dir/fw v2.bin" hf.bin')
-        self.assertIn(b"**my dir/fw v2.bin**\n**hf.bin**\n", visible(run.expect(MENU)))
+        run = self.run_tool(command_line='"my dir/fw v2.bin" hf.bin')
+        self.assertShows(b"**my dir/fw v2.bin**\n**hf.bin**\n", visible(run.expect(MENU)))
         self.assertEqual(run.quit(), 0)
 
 
@@ -62,7 +65,7 @@ class TerminalRestored(ToolTest):
         run.esc()
         run.expect(PAUSE)
         run.send("x")
-        self.assertEqual(run.shell_end(), (0, True))
+        self.assertEqual(run.shell_end()[:2], (0, True))
 
     def test_a_signal_ignored_by_whoever_started_it_stays_ignored(self):
         run = self.run_tool(shell=f'trap "" HUP; exec "{BINARY}" fw.bin hf.bin')

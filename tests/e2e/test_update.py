@@ -1,9 +1,8 @@
 """The interface firmware update with its progress monitor, end to end."""
 
-import re
 import time
 
-from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, visible
+from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, percentages, visible
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
 
@@ -23,7 +22,7 @@ class InterfaceUpdate(ToolTest):
     def test_full_update_shows_progress_and_the_new_version(self):
         run = self.start_update("update_ms = 800\n")
         progress = run.expect(b"Update OK\r\n")
-        values = [int(v) for v in re.findall(rb"(-?\d+)%\r", progress)]
+        values = percentages(progress)
         self.assertGreater(len(values), 5)
         self.assertEqual(values, sorted(values))
         self.assertTrue(all(0 <= v <= 100 for v in values))
@@ -36,8 +35,8 @@ class InterfaceUpdate(ToolTest):
         run.back_to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
-        self.assertIn(b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.", report)
-        self.assertIn(b"Networkname: LAB-NORTH\nPort-No: 6767\nDHCP-Client: Y\n"
+        self.assertShows(b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.", report)
+        self.assertShows(b"Networkname: LAB-NORTH\nPort-No: 6767\nDHCP-Client: Y\n"
                       b"Server-Version: 1.04\nFirmware-Version: 2.11\n", report)
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
@@ -79,7 +78,7 @@ class InterfaceUpdate(ToolTest):
         run.back_to_menu()
         # The next actions still work.
         run.send("d")
-        self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
+        self.assertShows(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
         run.back_to_menu()
         run.send("c")
         run.expect(b"press return:\r\n")
@@ -97,7 +96,7 @@ class InterfaceUpdate(ToolTest):
             with self.subTest(first=first):
                 run = self.start_update(f"update_ms = 500\nprogress = {first}\n")
                 shown = run.expect(b"Update OK\r\n")
-                self.assertEqual(shown, f"{first}%\r\r\n".encode())
+                self.assertScreen(visible(shown), f"{first}%\r\n".encode())
                 run.expect(b"\r\n" + PAUSE)
                 self.assertEqual(len(run.calls("s_updState")), 1)
                 run.back_to_menu()
