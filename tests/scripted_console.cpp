@@ -94,19 +94,20 @@ void pressKeys(const std::vector<int> &codes) {
     g_keys.insert(g_keys.end(), codes.begin(), codes.end());
 }
 
-void pressTerminalKeys(const std::string &bytes) {
+std::vector<int> codesOf(const std::string &bytes) {
     KeyBytes source{&bytes, 0};
     KeyReader reader = keyReaderOn(keyByte, &source);
     std::vector<int> codes;
     for (;;) {
         int second;
         int code = readKeyFrom(reader, &second);
-        if (code < 0) break;
+        if (code < 0) return codes;
         codes.push_back(code);
         if (second >= 0) codes.push_back(second);
     }
-    pressKeys(codes);
 }
+
+void pressTerminalKeys(const std::string &bytes) { pressKeys(codesOf(bytes)); }
 
 std::string screen() {
     std::lock_guard<std::mutex> hold(g_lock);

@@ -15,6 +15,9 @@ void reset();
 void type(const std::string &bytes);
 // Codes that readKey delivers, in order.
 void pressKeys(const std::vector<int> &codes);
+// The codes readKey delivers for the bytes a terminal sends, two-part keys
+// as two codes.
+std::vector<int> codesOf(const std::string &bytes);
 // Bytes a terminal sends for keys, turned into codes by the key decoder.
 void pressTerminalKeys(const std::string &bytes);
 // What the screen was shown so far.

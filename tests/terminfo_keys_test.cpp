@@ -1,7 +1,7 @@
 // The key strings of common terminals, as the installed terminfo database
 // holds them, decode to the PC console's key codes; and so does every
 // modified key in xterm's forms.
-#include "../console/keys.h"
+#include "scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -58,30 +58,6 @@ std::vector<int> expectedCodes(const std::string &name, int m) {
 }
 
 // ---- decoding ----
-
-struct Bytes {
-    std::string text;
-    size_t next;
-};
-
-int nextByte(void *context, int) {
-    Bytes &b = *static_cast<Bytes *>(context);
-    if (b.next >= b.text.size()) return BYTE_END;
-    return (unsigned char)b.text[b.next++];
-}
-
-std::vector<int> codesFor(const std::string &bytes) {
-    Bytes source{bytes, 0};
-    KeyReader reader = keyReaderOn(nextByte, &source);
-    std::vector<int> codes;
-    for (;;) {
-        int second;
-        int code = readKeyFrom(reader, &second);
-        if (code < 0) return codes;
-        codes.push_back(code);
-        if (second >= 0) codes.push_back(second);
-    }
-}
 
 // A key's bytes followed by a letter give the key's codes and then the
 // letter: the key's sequence is taken whole, no more and no less.
@@ -202,7 +178,7 @@ TEST(TerminfoKeys, EveryTerminalsKeysDecodeToThePcCodes) {
                          const char *note = "") {
             std::string bytes = entry.get(capability);
             if (bytes.empty()) return false;
-            EXPECT_EQ(codesFor(bytes + "x"), withLetter(codes))
+            EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(codes))
                 << t.name << " " << capability << "=" << shown(bytes) << note;
             return true;
         };
@@ -275,14 +251,14 @@ TEST(TerminfoKeys, EveryModifierInEveryXtermFormDecodesToThePcCode) {
         for (const std::string &form : k.forms) {
             for (int m = 1; m <= 16; m++) {
                 std::string bytes = withModifier(form, m);
-                EXPECT_EQ(codesFor(bytes + "x"), withLetter(expectedCodes(k.key, m)))
+                EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(expectedCodes(k.key, m)))
                     << k.key << " m=" << m << " " << shown(bytes);
                 generated++;
             }
             // Any other modifier value names no key: the sequence goes whole.
             for (int m : {0, 17, 18, 33, 64, 129, 999, 12345}) {
                 std::string bytes = withModifier(form, m);
-                EXPECT_EQ(codesFor(bytes + "x"), std::vector<int>{'x'})
+                EXPECT_EQ(scripted::codesOf(bytes + "x"), std::vector<int>{'x'})
                     << k.key << " m=" << m << " " << shown(bytes);
                 generated++;
             }
