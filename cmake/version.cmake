@@ -55,6 +55,16 @@ if(GIT_EXECUTABLE)
         string(APPEND _lanflash_suffix "${_lanflash_dirty}")
       endif()
       set(LANFLASH_VERSION "${PROJECT_VERSION}${_lanflash_suffix}")
+      # A commit or a checkout writes HEAD's log: configure again then, so the
+      # version follows.
+      execute_process(COMMAND ${GIT_EXECUTABLE} rev-parse --git-path logs/HEAD
+                      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                      OUTPUT_VARIABLE _lanflash_head_log ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+      get_filename_component(_lanflash_head_log "${_lanflash_head_log}" ABSOLUTE
+                             BASE_DIR ${PROJECT_SOURCE_DIR})
+      if(EXISTS "${_lanflash_head_log}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_lanflash_head_log}")
+      endif()
       # The manual's date: the day of the commit built.
       execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%cs
                       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
