@@ -59,7 +59,10 @@ class Install(unittest.TestCase):
 
     def test_vendor_library_build_installs_no_stand_in_and_takes_the_vendors(self):
         build = os.path.join(self.dir, "vendor build")
-        cmake("-S", SOURCE, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DLANFLASH_TESTS=OFF",
+        cmake("-S", SOURCE, "-B", build, "-DLANFLASH_TESTS=OFF",
+              f"-DCMAKE_BUILD_TYPE={os.environ.get('LANFLASH_BUILD_TYPE', '')}",
+              f"-DCMAKE_CXX_FLAGS={os.environ.get('LANFLASH_CXX_FLAGS', '')}",
+              f"-DCMAKE_EXE_LINKER_FLAGS={os.environ.get('LANFLASH_EXE_LINKER_FLAGS', '')}",
               f"-DVEXA_CLIENT_LIBRARY={os.path.join(BUILD, LIBRARY)}")
         cmake("--build", build, "--target", "lanflash", "--parallel", "2")
         prefix = self.installed(build, "vendor prefix")
