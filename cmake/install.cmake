@@ -20,7 +20,12 @@ if(WIN32)
   if(LANFLASH_MANDOC)
     set(_lanflash_render ${LANFLASH_MANDOC} -T html)
   elseif(LANFLASH_GROFF)
-    set(_lanflash_render ${LANFLASH_GROFF} -man -T html)
+    # groff-base alone has no HTML device.
+    execute_process(COMMAND ${LANFLASH_GROFF} -man -T html INPUT_FILE ${PROJECT_SOURCE_DIR}/doc/lanflash.1.in
+                    RESULT_VARIABLE _lanflash_groff_html OUTPUT_QUIET ERROR_QUIET)
+    if(_lanflash_groff_html EQUAL 0)
+      set(_lanflash_render ${LANFLASH_GROFF} -man -T html)
+    endif()
   endif()
   if(_lanflash_render)
     set(LANFLASH_MANUAL_HTML ${PROJECT_BINARY_DIR}/lanflash.html)
