@@ -1,0 +1,105 @@
+# What `cmake --install` puts under a prefix, and the packages CPack makes of
+# it: a .deb and a .tar.gz on Linux, a .zip on Windows.
+#
+#   bin/lanflash                      the tool (lanflash.exe on Windows)
+#   lib/lanflash/libvexa_client.so    the stand-in, found through the run path
+#   bin/vexa_client.dll               on Windows, beside the executable
+#   share/man/man1/lanflash.1         the manual page
+#   share/doc/lanflash/README.md      and on Windows lanflash.html, the manual
+#                                     rendered for a browser
+
+# --- the manual page, with the version and date of this build ---
+configure_file(${PROJECT_SOURCE_DIR}/doc/lanflash.1.in ${PROJECT_BINARY_DIR}/lanflash.1 @ONLY)
+
+# Windows has no man: there the manual also goes out as HTML, rendered here.
+# Without a renderer the build goes on; only the Windows package needs it.
+set(LANFLASH_MANUAL_HTML "")
+if(WIN32)
+  find_program(LANFLASH_MANDOC mandoc)
+  find_program(LANFLASH_GROFF groff)
+  if(LANFLASH_MANDOC)
+    set(_lanflash_render ${LANFLASH_MANDOC} -T html)
+  elseif(LANFLASH_GROFF)
+    # groff-base alone has no HTML device.
+    execute_process(COMMAND ${LANFLASH_GROFF} -man -T html INPUT_FILE ${PROJECT_SOURCE_DIR}/doc/lanflash.1.in
+                    RESULT_VARIABLE _lanflash_groff_html OUTPUT_QUIET ERROR_QUIET)
+    if(_lanflash_groff_html EQUAL 0)
+      set(_lanflash_render ${LANFLASH_GROFF} -man -T html)
+    endif()
+  endif()
+  if(_lanflash_render)
+    set(LANFLASH_MANUAL_HTML ${PROJECT_BINARY_DIR}/lanflash.html)
+    add_custom_command(OUTPUT ${LANFLASH_MANUAL_HTML}
+                       COMMAND ${_lanflash_render} ${PROJECT_BINARY_DIR}/lanflash.1 > ${LANFLASH_MANUAL_HTML}
+                       DEPENDS ${PROJECT_BINARY_DIR}/lanflash.1
+                       COMMENT "Rendering the manual page as HTML"
+                       VERBATIM)
+    add_custom_target(manual_html ALL DEPENDS ${LANFLASH_MANUAL_HTML})
+  else()
+    message(STATUS "No mandoc or groff: the manual is not rendered as HTML, and the "
+                   "Windows package cannot be made")
+  endif()
+endif()
+
+# --- install rules ---
+install(TARGETS lanflash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(LANFLASH_SIMULATED)
+  # The DLL lands beside the executable (RUNTIME); elsewhere the shared
+  # library goes to the private folder the run path names (LIBRARY).
+  install(TARGETS vexa_client
+          RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+          LIBRARY DESTINATION ${LANFLASH_INSTALL_PKGLIBDIR}
+          ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
+endif()
+install(FILES ${PROJECT_BINARY_DIR}/lanflash.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(LANFLASH_MANUAL_HTML)
+  install(FILES ${LANFLASH_MANUAL_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+
+# --- packages ---
+set(CPACK_PACKAGE_NAME lanflash)
+set(CPACK_PACKAGE_VENDOR "lanflash developers")
+set(CPACK_PACKAGE_CONTACT "lanflash developers <lanflash@localhost>")
+set(CPACK_PACKAGE_VERSION "${LANFLASH_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tool to flash LAN interfaces and their HF chips")
+set(CPACK_PACKAGE_DESCRIPTION
+    "lanflash updates the firmware of LAN interfaces and of their HF chips, lists the
+interfaces on the network, and in service mode writes a new MAC address and
+serial number into an interface. All device traffic goes through the client
+library vexa_client; this package carries a simulated stand-in for it.")
+set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_GENERATOR TGZ)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    list(APPEND CPACK_GENERATOR DEB)
+  endif()
+endif()
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-${CPACK_SYSTEM_NAME})
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The stand-in is the package's own private library, not a dependency.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+
+# Settings that depend on the generator are made when CPack runs.
+set(LANFLASH_MANUAL_HTML_NAME "")
+if(LANFLASH_MANUAL_HTML)
+  set(LANFLASH_MANUAL_HTML_NAME lanflash.html)
+endif()
+set(LANFLASH_WIN32 ${WIN32})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack-options.cmake.in
+               ${PROJECT_BINARY_DIR}/cpack-options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-options.cmake)
+
+include(CPack)
