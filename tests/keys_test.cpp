@@ -35,14 +35,7 @@ KeyReader readerFor(ByteScript &script) { return keyReaderOn(scriptedByte, &scri
 std::vector<int> codesFor(std::vector<int> bytes) {
     ByteScript script{bytes};
     KeyReader reader = readerFor(script);
-    std::vector<int> codes;
-    for (;;) {
-        int second;
-        int code = readKeyFrom(reader, &second);
-        if (code < 0) return codes;
-        codes.push_back(code);
-        if (second >= 0) codes.push_back(second);
-    }
+    return scripted::codesFrom(reader);
 }
 
 std::vector<int> bytesOf(const std::string &text) {

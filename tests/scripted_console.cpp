@@ -94,9 +94,7 @@ void pressKeys(const std::vector<int> &codes) {
     g_keys.insert(g_keys.end(), codes.begin(), codes.end());
 }
 
-std::vector<int> codesOf(const std::string &bytes) {
-    KeyBytes source{&bytes, 0};
-    KeyReader reader = keyReaderOn(keyByte, &source);
+std::vector<int> codesFrom(KeyReader &reader) {
     std::vector<int> codes;
     for (;;) {
         int second;
@@ -105,6 +103,12 @@ std::vector<int> codesOf(const std::string &bytes) {
         codes.push_back(code);
         if (second >= 0) codes.push_back(second);
     }
+}
+
+std::vector<int> codesOf(const std::string &bytes) {
+    KeyBytes source{&bytes, 0};
+    KeyReader reader = keyReaderOn(keyByte, &source);
+    return codesFrom(reader);
 }
 
 void pressTerminalKeys(const std::string &bytes) { pressKeys(codesOf(bytes)); }
