@@ -45,11 +45,9 @@ WINE_CANNOT = {
     "Suspend": "Windows has no job control (Ctrl+Z)",
     "JobControl": "Windows has no job control (Ctrl+Z)",
     "StandardInput.test_closed_from_the_start": "cmd cannot start a program with stdin closed",
-    "StandardInput.test_a_pipe":
-        "cmd runs a pipe through a temporary file; RedirectedInput covers a file",
     "NoTerminal": "a Windows console program always has its console",
     "Arguments.test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed":
-        "Wine turns an 8-bit argument into the code page's characters",
+        "its file name holds a byte that is no UTF-8, which Wine cannot name",
     "Arguments.test_another_library_with_the_nine_functions_replaces_the_stand_in":
         "LD_PRELOAD does not reach a Windows program's DLLs",
 }
@@ -141,12 +139,13 @@ class Run:
     in what came after the previous match."""
 
     def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
-                 service=False, command_line=None, files=None):
+                 service=False, command_line=None, files=None, piped=None):
         """args: the argument vector; by default the run's two firmware files,
         and the service switch with service.
         command_line: instead of args, what is typed after the program's name
         at a shell's or cmd's prompt (quotes and redirections included).
         files: more files for the run's folder, by name.
+        piped: text that a pipe hands the tool as its standard input.
         shell: (POSIX) a shell command line that starts the tool itself.
         in_shell: (POSIX) the tool runs in the foreground of a shell that shows
         the terminal's settings before and after it, and its exit status."""
@@ -159,6 +158,10 @@ class Run:
             self.write_file(name, text)
         for name, text in (files or {}).items():
             self.write_file(name, text.encode())
+        pipe = ""
+        if piped is not None:
+            self.write_file("piped.txt", piped.encode())
+            pipe = "type piped.txt | " if WINE else "cat piped.txt | "
         self.log_path = os.path.join(self.dir, "calls.log")
         self.write_file("scenario.txt", scenario.encode())
         full_env = dict(os.environ, VEXA_SIM_SCENARIO=local("scenario.txt"),
@@ -178,7 +181,7 @@ class Run:
             self.expect(self.prompt, timeout=60)
             if command_line is None:
                 command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
-            typed = f'"{windows_path(BINARY)}" {command_line}'
+            typed = f'{pipe}"{windows_path(BINARY)}" {command_line}'
             self.child.send(typed.encode() + b"\r")
             # Past cmd's echo of it (a long one may not come back whole).
             self.expect(typed.encode()[-60:])
@@ -187,7 +190,7 @@ class Run:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
         elif command_line is not None:
-            shell = f'exec "{BINARY}" {command_line}'
+            shell = f'{pipe or "exec "}"{BINARY}" {command_line}'
         if shell is not None:
             self.child = pexpect.spawn("/bin/sh", ["-c", shell], env=full_env, cwd=self.dir,
                                        dimensions=(60, 140), timeout=timeout)

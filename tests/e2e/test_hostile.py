@@ -34,9 +34,8 @@ class StandardInput(ToolTest):
         self.assert_every_question_gets_no_input(run)
 
     def test_a_pipe(self):
-        run = self.run_tool(
-            shell=f'printf "192.168.1.50\\n{SIM_MACS[1]}\\n" | "{BINARY}" firmware.bin dongle.bin',
-            scenario="update_ms = 300\n")
+        run = self.run_tool(command_line="firmware.bin dongle.bin", scenario="update_ms = 300\n",
+                            piped=f"192.168.1.50\n{SIM_MACS[1]}\n")
         run.to_menu()
         run.send("u")
         run.expect(b"Update OK\r\n")
