@@ -1,8 +1,8 @@
 // HF chip firmware update over a connection to the interface.
 #include "actions.h"
 
-#include "../common/shared_state.h"
 #include "../client/vexa_client.h"
+#include "../common/shared_state.h"
 #include "../console/console.h"
 
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "startup.h"
 
 #include "../client/vexa_client.h"
+#include "../common/shared_state.h"
 #include "../console/console.h"
 #include "menu.h"
-#include "../common/shared_state.h"
 
 #include <cstring>
 
