@@ -134,6 +134,12 @@ class Call:
         return f"{self.ms:.1f} {self.name} {self.args}"
 
 
+def returns_in(log, name):
+    """The return lines of a call log for one function: its results, in order."""
+    return [int(c.args.split()[1]) for c in log
+            if c.name == "return" and c.args.split()[0] == name]
+
+
 class Run:
     """One run of the tool. Output is kept whole; expect() looks for text
     in what came after the previous match."""
@@ -318,8 +324,7 @@ class Run:
 
     def returns(self, name):
         """What each call of the function returned, in order."""
-        return [int(c.args.split()[1]) for c in self.log()
-                if c.name == "return" and c.args.split()[0] == name]
+        return returns_in(self.log(), name)
 
     def wait_exit(self, timeout=10):
         """The tool's exit status; negative: ended by that signal."""

@@ -10,7 +10,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from harness import (BINARY, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest, main,
-                     screen_form, visible, wine_cannot)
+                     returns_in, screen_form, visible, wine_cannot)
 
 CALL_MS = 1500  # how long each slow library call takes
 SETTLE = 0.3    # into a call before the interrupt comes
@@ -189,26 +189,26 @@ class Interrupts(ToolTest):
         if place == "menu":
             self.assertEqual(names, ["e_getDLLversion"])
             return
-        returns = {c.args.split()[0]: int(c.args.split()[1]) for c in log if c.name == "return"}
         if way != "closed terminal":
             self.assertEqual(seen["screen"].count(screen_form(b"Interrupted:")), 1)
         if place == "transfer":
             aborts = [c for c in calls if c.name == "s_updState" and c.args == "1"]
             self.assertEqual(len(aborts), 1)
-            self.assertEqual(returns["s_updInterface"], -4)
+            self.assertEqual(returns_in(log, "s_updInterface"), [-4])
             if way != "closed terminal":
                 self.assertShows(b"Update failed. Code: -4\nUpdate aborted by user\n",
                                  seen["screen"])
                 self.assertNotIn(screen_form(PAUSE), seen["screen"])
         if place == "connect":
-            self.assertEqual(returns["e_connectClient"], 0)
+            self.assertEqual(returns_in(log, "e_connectClient"), [0])
             self.assertNotIn("e_writeDongleUserFlash", names)
             self.assertEqual(names[-2:], ["e_connectClient", "e_shutdownClient"])
         if place == "write":
-            self.assertEqual(returns["e_writeDongleUserFlash"], 0)
+            self.assertEqual(returns_in(log, "e_writeDongleUserFlash"), [0])
             self.assertEqual(names[-3:], ["e_writeDongleUserFlash", "e_resetDongle",
                                           "e_shutdownClient"])
-            write_return = next(c.ms for c in log if c.name == "return")
+            write_return = next(c.ms for c in log if c.name == "return" and
+                                c.args.startswith("e_writeDongleUserFlash "))
             self.assertGreater(next(c.ms for c in calls if c.name == "e_shutdownClient"),
                                write_return)
         if place == "open wait":
@@ -218,7 +218,7 @@ class Interrupts(ToolTest):
             if way != "closed terminal":
                 self.assertShows(b"e_shutdownClient: 0\n", seen["screen"])
         if place == "setsnomac":
-            self.assertEqual(returns["s_setSNOMAC"], 0)
+            self.assertEqual(returns_in(log, "s_setSNOMAC"), [0])
             if way != "closed terminal":
                 self.assertShows(b"Config-Erg: 0\n", seen["screen"])
 
