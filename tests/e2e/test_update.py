@@ -5,6 +5,8 @@ import time
 from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, percentages, visible
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
+# From the update's start to the monitor's first progress query.
+FIRST_QUERY_BOUND_MS = 500
 
 
 class InterfaceUpdate(ToolTest):
@@ -30,8 +32,15 @@ class InterfaceUpdate(ToolTest):
         updates = run.calls("s_updInterface")
         self.assertEqual(len(updates), 1)
         self.assertEqual(updates[0].args, f'"{SIM_MACS[0]}" "192.168.1.50" "{run.fw}"')
-        # The monitor started first and polled through the update.
-        self.assertLess(run.calls("s_updState")[0].ms - updates[0].ms, 50)
+        # The monitor polled through the update: its first query came while
+        # the update ran, soon after its start (one 10 ms cycle nominally; the
+        # bound allows a busy machine and Wine fifty times that).
+        returned = next(c.ms for c in run.log()
+                        if c.name == "return" and c.args.startswith("s_updInterface "))
+        queries = [c.ms for c in run.calls("s_updState")]
+        self.assertLess(queries[0], returned)
+        self.assertLess(queries[0] - updates[0].ms, FIRST_QUERY_BOUND_MS)
+        self.assertGreater(len([ms for ms in queries if ms < returned]), 5)
         run.back_to_menu()
         run.send("d")
         report = visible(run.expect(PAUSE))
