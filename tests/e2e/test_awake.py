@@ -208,18 +208,30 @@ class Logind(ToolTest):
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
-    def test_a_bus_without_logind_leaves_the_flash_unheld(self):
+    def test_without_logind_or_libsystemd_the_flash_goes_on_unheld(self):
         pid, address = dbusmock.DBusTestCase.start_dbus()
         self.addCleanup(dbusmock.DBusTestCase.stop_dbus, pid)
-        run = self.run_tool(scenario=SCENARIO, env={"DBUS_SYSTEM_BUS_ADDRESS": address})
-        run.to_menu()
-        delay = hf_flash_started(run)
-        hf_flash_ends(run)
-        hf_flash_closed(run)
-        self.assertEqual(run.quit(), 0)
-        print(f"\nno logind: port's line to connect {delay * 1000:.0f} ms")
-        self.assertLess(delay, NO_DELAY)
-
+        # An empty file that the loader finds first and cannot load.
+        no_library = tempfile.mkdtemp(prefix="lanflash-nolib-")
+        self.addCleanup(shutil.rmtree, no_library, True)
+        open(os.path.join(no_library, "libsystemd.so.0"), "wb").close()
+        cases = [
+            ("a bus without logind", {"DBUS_SYSTEM_BUS_ADDRESS": address}),
+            ("no libsystemd to load", {"DBUS_SYSTEM_BUS_ADDRESS": self.address,
+                                       "LD_LIBRARY_PATH": no_library}),
+        ]
+        for name, env in cases:
+            with self.subTest(name):
+                run = self.run_tool(scenario=SCENARIO, env=env)
+                run.to_menu()
+                delay = hf_flash_started(run)
+                wait_for_call(run, "e_writeDongleUserFlash")
+                self.assertEqual(self.locks(), [])
+                hf_flash_ends(run)
+                hf_flash_closed(run)
+                self.assertEqual(run.quit(), 0)
+                print(f"\n{name}: port's line to connect {delay * 1000:.0f} ms")
+                self.assertLess(delay, NO_DELAY)
 
 if __name__ == "__main__":
     main()
