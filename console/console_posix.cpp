@@ -2,6 +2,7 @@
 // single-key mode for the whole run, as the PC console hands single keys to
 // the program; typed lines are then echoed and edited here.
 #include "console.h"
+#include "awake.h"
 #include "interrupts.h"
 #include "keys.h"
 
@@ -252,6 +253,7 @@ int readInput(int mode, char *buf, int size) {
 void beginProtected(const char *notice) {
     g_notice.store(notice);
     startWatching();
+    awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();
 }
 
@@ -259,6 +261,7 @@ bool stopRequested(void) { return recordedStop() != 0; }
 
 bool leaveProtected(void) {
     SectionEnd end = leaveSection();
+    awakeAtLeave(PLATFORM_AWAKE_HOLD);
     if (end.stop != 0) {
         showStopNotice();
         endBySignal(end.stop);

@@ -2,6 +2,7 @@
 // console functions, lines through stdin, screen and pause through the
 // command interpreter, interrupts through a console control handler.
 #include "console.h"
+#include "awake.h"
 #include "interrupts.h"
 #include "keys.h"
 
@@ -132,13 +133,16 @@ int readInput(int mode, char *buf, int size) {
 
 void beginProtected(const char *notice) {
     g_notice.store(notice);
+    awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();
 }
 
 bool stopRequested(void) { return recordedStop() != 0; }
 
 bool leaveProtected(void) {
-    if (leaveSection().stop == 0) return false;
+    bool stopped = leaveSection().stop != 0;
+    awakeAtLeave(PLATFORM_AWAKE_HOLD);
+    if (!stopped) return false;
     showStopNotice();
     ExitProcess(STATUS_INTERRUPTED);
 }

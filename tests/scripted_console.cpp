@@ -1,6 +1,7 @@
 #include "scripted_console.h"
 
 #include "../console/console.h"
+#include "../console/awake.h"
 #include "../console/interrupts.h"
 #include "../console/keys.h"
 
@@ -35,6 +36,23 @@ int g_interruptAtPause = 0;
 // had slept by then.
 std::vector<std::pair<size_t, long>> g_shown;
 
+std::vector<std::string> g_awakeSteps;
+std::atomic<bool> g_awakeHeld{false};
+
+void takeAwake() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_awakeSteps.push_back("take");
+    g_awakeHeld = true;
+}
+
+void releaseAwake() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_awakeSteps.push_back("release");
+    g_awakeHeld = false;
+}
+
+const AwakeHold RECORDED_HOLD = {takeAwake, releaseAwake};
+
 // Polls of an empty key script before the menu is sent ESC, so that a test
 // that forgot its ESC ends instead of hanging.
 const int IDLE_POLL_LIMIT = 2000;
@@ -67,7 +85,9 @@ namespace scripted {
 
 void reset() {
     leaveSection();
+    awakeAtLeave(RECORDED_HOLD);
     std::lock_guard<std::mutex> hold(g_lock);
+    g_awakeSteps.clear();
     g_screen.clear();
     g_typing.clear();
     g_typed = 0;
@@ -148,6 +168,13 @@ long sleptWhenShown(const std::string &text) {
     return -1;
 }
 
+std::vector<std::string> awakeSteps() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_awakeSteps;
+}
+
+bool awakeHeld() { return g_awakeHeld.load(); }
+
 void interrupt(int code) {
     // The notice is out before anyone who sees the stop prints.
     std::lock_guard<std::mutex> hold(g_lock);
@@ -224,6 +251,7 @@ void beginProtected(const char *notice) {
         std::lock_guard<std::mutex> hold(g_lock);
         g_notice = notice;
     }
+    awakeAtBegin(RECORDED_HOLD);
     enterSection();
 }
 
@@ -231,6 +259,7 @@ bool stopRequested(void) { return recordedStop() != 0; }
 
 bool leaveProtected(void) {
     SectionEnd end = leaveSection();
+    awakeAtLeave(RECORDED_HOLD);
     std::lock_guard<std::mutex> hold(g_lock);
     if (end.stop != 0) {
         g_screen += "[ended by " + std::to_string(end.stop) + "]";

@@ -1,7 +1,7 @@
 // A console for unit tests: typed lines and keys come from a script, and
 // everything shown is kept as a transcript. "[cls]" marks a screen clear,
 // "[Pause]" / "[pause]" a wait for a key, "[ended by N]" the process ending
-// by interrupt N.
+// by interrupt N. The keep-awake hold is recorded on its own.
 #ifndef LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 #define LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 
@@ -42,6 +42,11 @@ void interrupt(int code);
 void interruptAtPause(int code);
 // What the main thread had slept when text was first shown; -1 if never.
 long sleptWhenShown(const std::string &text);
+// The hold that keeps the machine awake, as the console's rule took and
+// released it (Windows: the execution state asked for): "take", "release".
+std::vector<std::string> awakeSteps();
+// True while the hold is taken.
+bool awakeHeld();
 
 } // namespace scripted
 

@@ -90,6 +90,10 @@ STATUS_INTERRUPTED = -1073741510 if WINE else 128 + signal.SIGINT
 
 NULL_DEVICE = "NUL" if WINE else "/dev/null"
 
+# No run reaches the machine's own system bus (and takes a lock with its
+# logind) unless a test hands it one.
+NO_SYSTEM_BUS = "unix:path=/nonexistent/lanflash-e2e/system_bus_socket"
+
 SIM_MACS = ["00-0A-1B-2C-3D-4E", "00-0A-1B-2C-3D-5F", "0A-0B-AA-2C-D5-96"]
 
 ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[()][A-Z0-9]|\x1b[=>]")
@@ -171,7 +175,8 @@ class Run:
         self.log_path = os.path.join(self.dir, "calls.log")
         self.write_file("scenario.txt", scenario.encode())
         full_env = dict(os.environ, VEXA_SIM_SCENARIO=local("scenario.txt"),
-                        VEXA_SIM_LOG=local("calls.log"), TERM="xterm")
+                        VEXA_SIM_LOG=local("calls.log"), TERM="xterm",
+                        DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS)
         full_env.update(env or {})
         if args is None:
             args = [self.fw, self.hf] + (["s"] if service else [])

@@ -1,0 +1,20 @@
+#include "awake.h"
+
+namespace {
+
+// Only the thread that runs the sections begins and leaves them.
+bool g_held = false;
+
+} // namespace
+
+void awakeAtBegin(const AwakeHold &hold) {
+    if (g_held) return;
+    g_held = true;
+    hold.take();
+}
+
+void awakeAtLeave(const AwakeHold &hold) {
+    if (!g_held) return;
+    g_held = false;
+    hold.release();
+}

@@ -1,0 +1,28 @@
+// Keeping the machine awake through a protected section: a laptop that
+// suspends or a workstation that shuts down cuts a device write as surely as
+// kill -9. The rule is here, free of platform; the hold itself is the
+// platform's (awake_posix.cpp, awake_win32.cpp). Only the console layer
+// uses this.
+#ifndef LANFLASH_AWAKE_H
+#define LANFLASH_AWAKE_H
+
+// What a platform does to keep the machine from sleeping and shutting down,
+// and to let it again. Neither may fail, delay or print: without a way to
+// hold, the section goes on unheld.
+struct AwakeHold {
+    void (*take)(void);
+    void (*release)(void);
+};
+
+// This platform's hold.
+extern const AwakeHold PLATFORM_AWAKE_HOLD;
+
+// beginProtected calls this before the section starts: the section's first
+// begin takes the hold, a begin that only changes the notice does not.
+void awakeAtBegin(const AwakeHold &hold);
+
+// leaveProtected calls this before anything that may end the process: the
+// hold taken at the section's start goes back, once.
+void awakeAtLeave(const AwakeHold &hold);
+
+#endif
