@@ -10,9 +10,11 @@
 #
 # Where the commit comes from:
 #   - a git work tree whose top is this source tree: git itself;
-#   - a `git archive` of a commit (or a source package made by CPack):
-#     cmake/archive-version.txt, which git fills in on export (export-subst
-#     in .gitattributes) with the commit's time and hash;
+#   - a `git archive` of a commit: cmake/archive-version.txt, which git fills
+#     in on export (export-subst in .gitattributes) with the commit's time,
+#     hash and tags;
+#   - a source package made by CPack: the same file, into which
+#     cmake/source-version.cmake wrote the version of the tree packed;
 #   - anything else: PROJECT_VERSION alone.
 #
 # Also set here:
