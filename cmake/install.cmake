@@ -67,7 +67,9 @@ endif()
 # --- packages ---
 # Values reach CPack as they are written here, regular expressions included.
 set(CPACK_VERBATIM_VARIABLES ON)
-# Who answers for the packages; a distributor sets its own address.
+# Who answers for the packages. The project has no mail domain: .invalid
+# never resolves (RFC 2606), so no stranger gets the mail, and a distributor
+# sets its own address.
 set(LANFLASH_PACKAGE_CONTACT "the lanflash authors <lanflash@lanflash.invalid>" CACHE STRING
     "Maintainer of the packages, \"Name <address>\"")
 set(CPACK_PACKAGE_NAME lanflash)
@@ -132,6 +134,7 @@ set(CPACK_SOURCE_IGNORE_FILES
     "^${_lanflash_source_re}/\\.git(/|$)"
     "^${_lanflash_source_re}/build[^/]*(/|$)"
     "^${_lanflash_source_re}/_CPack_Packages(/|$)"
+    "^${_lanflash_source_re}/lanflash[-_][^/]*\\.(deb|tar\\.gz|zip)$"
     "/CMakeCache\\.txt$"
     "/CMakeFiles(/|$)"
     "/__pycache__(/|$)"
