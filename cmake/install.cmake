@@ -48,6 +48,10 @@ if(WIN32)
 endif()
 
 # --- install rules ---
+# Folders get the same modes whatever the umask of the one who installs or
+# packs (Debian wants 0755; the packages stay the same bytes).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(TARGETS ${LANFLASH_INSTALLED_TOOL} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(LANFLASH_SIMULATED)
   # The DLL lands beside the executable (RUNTIME); elsewhere the shared
