@@ -4,7 +4,7 @@
 # .deb's Installed-Size from sizes that folders have on disk; both differ from
 # one file system to another (ext4 and tmpfs, say).
 #   .deb     dpkg-deb builds it again from CPack's files and control files:
-#            names sorted, owner root, times clamped to SOURCE_DATE_EPOCH,
+#            names sorted, owner root, every time SOURCE_DATE_EPOCH,
 #            Installed-Size counted the way dpkg-gencontrol counts it.
 #   .tar.gz  GNU tar, names sorted, owner root, every time SOURCE_DATE_EPOCH;
 #            gzip without a name or time in its header.
@@ -20,6 +20,19 @@ function(run)
   if(failed)
     message(FATAL_ERROR "${ARGN}: ${failed}\n${errors}")
   endif()
+endfunction()
+
+# Every folder 0755 (the umask made those that the archives did not hold) and
+# every time stamp SOURCE_DATE_EPOCH.
+function(settle root)
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true "${root}/*")
+  foreach(entry IN ITEMS "${root}" LISTS entries)
+    if(IS_DIRECTORY "${entry}" AND NOT IS_SYMLINK "${entry}")
+      file(CHMOD "${entry}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+           GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+  endforeach()
+  run(find "${root}" -exec touch --no-dereference "--date=@${epoch}" {} +)
 endfunction()
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
@@ -51,6 +64,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     file(READ "${root}/DEBIAN/control" control)
     string(REGEX REPLACE "\nInstalled-Size: [0-9]+\n" "\nInstalled-Size: ${size}\n" control "${control}")
     file(WRITE "${root}/DEBIAN/control" "${control}")
+    settle("${root}")
     run(dpkg-deb --root-owner-group -Zxz --build "${root}" "${package}")
 
   elseif(package MATCHES "\\.tar\\.gz$")
@@ -60,6 +74,7 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
       continue()
     endif()
     run(tar --extract --gzip --preserve-permissions --file "${package}" --directory "${root}")
+    settle("${root}")
     file(GLOB tops RELATIVE "${root}" "${root}/*")
     list(SORT tops)
     run(tar --create --sort=name --format=gnu --owner=0 --group=0 --numeric-owner
