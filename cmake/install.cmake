@@ -7,6 +7,12 @@
 #   share/man/man1/lanflash.1         the manual page
 #   share/doc/lanflash/README.md      and on Windows lanflash.html, the manual
 #                                     rendered for a browser
+#   share/doc/lanflash/LICENSE        the licence
+#
+# The .deb differs (cmake/deb-layout.cmake): the stand-in sits in a folder of
+# its own and reaches lib/lanflash/libvexa_client.so through the alternatives
+# system, the manual page and the changelog (NEWS.md) are compressed, and the
+# licence is the Debian copyright file.
 
 # --- the manual page, with the version and date of this build ---
 configure_file(${PROJECT_SOURCE_DIR}/doc/lanflash.1.in ${PROJECT_BINARY_DIR}/lanflash.1 @ONLY)
@@ -42,7 +48,11 @@ if(WIN32)
 endif()
 
 # --- install rules ---
-install(TARGETS lanflash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Folders get the same modes whatever the umask of the one who installs or
+# packs (Debian wants 0755; the packages stay the same bytes).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+install(TARGETS ${LANFLASH_INSTALLED_TOOL} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(LANFLASH_SIMULATED)
   # The DLL lands beside the executable (RUNTIME); elsewhere the shared
   # library goes to the private folder the run path names (LIBRARY).
@@ -52,23 +62,34 @@ if(LANFLASH_SIMULATED)
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} EXCLUDE_FROM_ALL)
 endif()
 install(FILES ${PROJECT_BINARY_DIR}/lanflash.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 if(LANFLASH_MANUAL_HTML)
   install(FILES ${LANFLASH_MANUAL_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # --- packages ---
+# Values reach CPack as they are written here, regular expressions included.
+set(CPACK_VERBATIM_VARIABLES ON)
+# Who answers for the packages. The project has no mail domain: .invalid
+# never resolves (RFC 2606), so no stranger gets the mail, and a distributor
+# sets its own address.
+set(LANFLASH_PACKAGE_CONTACT "the lanflash authors <lanflash@lanflash.invalid>" CACHE STRING
+    "Maintainer of the packages, \"Name <address>\"")
 set(CPACK_PACKAGE_NAME lanflash)
-set(CPACK_PACKAGE_VENDOR "lanflash developers")
-set(CPACK_PACKAGE_CONTACT "lanflash developers <lanflash@localhost>")
+set(CPACK_PACKAGE_VENDOR "the lanflash authors")
+set(CPACK_PACKAGE_CONTACT "${LANFLASH_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION "${LANFLASH_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console tool to flash LAN interfaces and their HF chips")
 set(CPACK_PACKAGE_DESCRIPTION
-    "lanflash updates the firmware of LAN interfaces and of their HF chips, lists the
-interfaces on the network, and in service mode writes a new MAC address and
-serial number into an interface. All device traffic goes through the client
-library vexa_client; this package carries a simulated stand-in for it.")
+    "lanflash updates the firmware of LAN interfaces and of their HF chips,
+lists the interfaces on the network, and in service mode writes a new MAC
+address and serial number into an interface. All device traffic goes
+through the client library vexa_client; this package carries a simulated
+stand-in for it, and the vendor's library takes its place through the
+alternatives system (update-alternatives, link group vexa_client).")
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -91,6 +112,42 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The stand-in is the package's own private library, not a dependency.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
+# Opened with dlopen where it is there, never linked.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsystemd0)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+# Maintainer scripts and control files with the modes Debian wants, whatever
+# the umask of the checkout.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+if(LANFLASH_SIMULATED)
+  # Register the stand-in as the alternative vexa_client (see deb-layout.cmake).
+  set(LANFLASH_DEB_ALTERNATIVE_LINK /usr/${LANFLASH_INSTALL_PKGLIBDIR}/libvexa_client.so)
+  set(LANFLASH_DEB_ALTERNATIVE_PATH /usr/${LANFLASH_INSTALL_PKGLIBDIR}/simulated/libvexa_client.so)
+  foreach(script postinst prerm)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/deb-${script}.in
+                   ${PROJECT_BINARY_DIR}/deb-control/${script} @ONLY)
+    list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/deb-control/${script})
+  endforeach()
+endif()
+
+# The source package: what git tracks, no build folder and nothing a build
+# leaves behind.
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" _lanflash_source_re "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES
+    "^${_lanflash_source_re}/\\.git(/|$)"
+    "^${_lanflash_source_re}/build[^/]*(/|$)"
+    "^${_lanflash_source_re}/_CPack_Packages(/|$)"
+    "^${_lanflash_source_re}/lanflash[-_][^/]*\\.(deb|tar\\.gz|zip)$"
+    "/CMakeCache\\.txt$"
+    "/CMakeFiles(/|$)"
+    "/__pycache__(/|$)"
+    "\\.(deb|swp|pyc)$"
+    "~$")
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" _lanflash_binary_re "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${_lanflash_binary_re}(/|$)")
+endif()
 
 # Settings that depend on the generator are made when CPack runs.
 set(LANFLASH_MANUAL_HTML_NAME "")
