@@ -42,6 +42,11 @@ void interrupt(int code);
 void interruptAtPause(int code);
 // What the main thread had slept when text was first shown; -1 if never.
 long sleptWhenShown(const std::string &text);
+// The library call that the calling thread is in (enterLibrary), or
+// nullptr outside one.
+const char *libraryCall();
+// The clock that stops are stamped with, in milliseconds.
+void setStopClock(unsigned ms);
 
 } // namespace scripted
 
