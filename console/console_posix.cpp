@@ -388,26 +388,21 @@ int readLibraryText(const char *text, char *out, int size) {
     if (size <= 0) return 0;
     out[0] = '\0';
     if (text == nullptr) return 0;
-    // The kernel reads the text into a pipe, a page at a time: memory that
-    // cannot be read fails the write (EFAULT) instead of faulting here.
+    // Before the first byte of each page is read, the kernel reads it into
+    // a pipe: a page that cannot be read fails that write (EFAULT) instead
+    // of faulting here. Nothing past the NUL is read.
     int through[2];
     if (pipe(through) != 0) return 0;
     const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
     int copied = 0;
     while (copied < size - 1) {
-        uintptr_t at = (uintptr_t)(text + copied);
-        size_t piece = (size_t)(page - at % page);
-        if (piece > (size_t)(size - 1 - copied)) piece = (size_t)(size - 1 - copied);
-        ssize_t in = write(through[1], text + copied, piece);
-        if (in <= 0) break;
-        ssize_t got = read(through[0], out + copied, (size_t)in);
-        if (got <= 0) break;
-        const char *nul = (const char *)memchr(out + copied, '\0', (size_t)got);
-        if (nul != nullptr) {
-            copied = (int)(nul - out);
-            break;
+        const char *at = text + copied;
+        if (copied == 0 || (uintptr_t)at % page == 0) {
+            char probe;
+            if (write(through[1], at, 1) != 1 || read(through[0], &probe, 1) != 1) break;
         }
-        copied += (int)got;
+        if (*at == '\0') break;
+        out[copied++] = *at;
     }
     close(through[0]);
     close(through[1]);
