@@ -63,7 +63,6 @@ void writeAll(int fd, const char *text, size_t len) {
     }
 }
 
-
 // Ends the process by sig's default action. In a handler the signal is
 // blocked until the handler returns, and the process ends then.
 void endBySignal(int sig) {

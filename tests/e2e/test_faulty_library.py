@@ -224,6 +224,27 @@ class HungCalls(ToolTest):
         self.assertNotIn(screen_form(CUT), shown)
 
 
+class FirmwarePaths(ToolTest):
+    def test_a_device_or_a_fifo_as_firmware_is_refused_without_a_wait(self):
+        zero = "Z:\\dev\\zero" if WINE else "/dev/zero"
+        for name, path in (("/dev/zero", zero), ("a FIFO", "fifo.bin")):
+            with self.subTest(path=name):
+                run = self.run_tool(args=[path, path], scenario="update_ms = 300\n")
+                os.mkfifo(os.path.join(run.dir, "fifo.bin"))
+                update_dialogue(run)
+                self.assertShows(b"Update failed. Code: -5\nempty path to .bin\n",
+                                 visible(run.expect(PAUSE)))
+                run.back_to_menu()
+                run.send("c")
+                for answer in ("192.168.1.10", "6767"):
+                    run.expect(b"press return:\r\n")
+                    run.line(answer)
+                self.assertShows(b"Flashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n",
+                                 visible(run.expect(PAUSE)))
+                run.back_to_menu()
+                self.assertEqual(run.quit(), 0)
+
+
 class LibraryTexts(ToolTest):
     def version_line(self, scenario):
         run = self.run_tool(scenario=scenario)
