@@ -232,8 +232,10 @@ class FirmwarePaths(ToolTest):
                 run = self.run_tool(args=[path, path], scenario="update_ms = 300\n")
                 os.mkfifo(os.path.join(run.dir, "fifo.bin"))
                 update_dialogue(run)
-                self.assertShows(b"Update failed. Code: -5\nempty path to .bin\n",
-                                 visible(run.expect(PAUSE)))
+                # The monitor's lines may come between the two.
+                shown = visible(run.expect(PAUSE))
+                self.assertShows(b"Update failed. Code: -5\n", shown)
+                self.assertShows(b"empty path to .bin\n", shown)
                 run.back_to_menu()
                 run.send("c")
                 for answer in ("192.168.1.10", "6767"):
