@@ -1,6 +1,7 @@
 // The detection report: one block per interface found.
 #include "detection_report.h"
 
+#include "../common/harmless_text.h"
 #include "../console/console.h"
 
 #include <cstdarg>
@@ -22,22 +23,12 @@ void append(char *out, int *used, const char *format, ...) {
     if (n > 0) *used = *used + n < BLOCK_SIZE - 1 ? *used + n : BLOCK_SIZE - 1;
 }
 
+// A text entry up to its size, also when the library left out the NUL.
 // Device texts come from the network: they never send control sequences
 // to the operator's terminal.
-char shown(char c) {
-    unsigned char u = (unsigned char)c;
-    return u < 32 || u == 127 ? '?' : c;
-}
-
-// A text entry up to its size, also when the library left out the NUL.
 void appendText(char *out, int *used, const char *entry, int entrySize) {
     char text[17];
-    int n = 0;
-    while (n < entrySize && n < (int)sizeof text - 1 && entry[n] != '\0') {
-        text[n] = shown(entry[n]);
-        n++;
-    }
-    text[n] = '\0';
+    harmlessText(entry, entrySize, text, sizeof text);
     append(out, used, "%s", text);
 }
 
@@ -60,7 +51,7 @@ void printBlock(const DetectionArrays &found, int i) {
     append(block, &used, "\nNetworkname: ");
     appendText(block, &used, found.networkNames[i], 16);
     append(block, &used, "\nPort-No: %d\n", found.ports[i]);
-    append(block, &used, "DHCP-Client: %c\n", shown(found.dhcpFlags[i]));
+    append(block, &used, "DHCP-Client: %c\n", harmlessChar(found.dhcpFlags[i]));
     append(block, &used, "Server-Version: ");
     appendText(block, &used, found.serverVersions[i], 6);
     append(block, &used, "\nFirmware-Version: ");

@@ -1,7 +1,7 @@
 // Service mode: a new MAC address and serial number for one interface.
 #include "actions.h"
 
-#include "../client/vexa_client.h"
+#include "../common/library_calls.h"
 #include "../console/console.h"
 
 namespace {
@@ -33,7 +33,7 @@ void setMacAndSno(void) {
     }
     // An interrupt cannot cut the write; the tool ends after its result.
     beginProtected(STOP_NOTICE);
-    int result = s_setSNOMAC(currentMac, newMac, serialNumber);
+    int result = library::s_setSNOMAC(currentMac, newMac, serialNumber);
     conPrintf("Config-Erg: %i\n", result);
     if (leaveProtected()) return;
     pauseForKey("pause");

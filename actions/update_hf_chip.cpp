@@ -1,7 +1,7 @@
 // HF chip firmware update over a connection to the interface.
 #include "actions.h"
 
-#include "../client/vexa_client.h"
+#include "../common/library_calls.h"
 #include "../common/shared_state.h"
 #include "../console/console.h"
 
@@ -46,7 +46,7 @@ void updateHfFirmware(void) {
     // From the connect to the shutdown an interrupt cannot cut the flash:
     // nothing new starts after it, the connection is closed, then the tool ends.
     beginProtected(CONNECT_NOTICE);
-    int connected = e_connectClient(host, port, connection, connectionShort);
+    int connected = library::e_connectClient(host, port, connection, connectionShort);
     if (connected != 0) {
         conPrintf("e_connectClient ERROR: %i\n", connected);
         if (leaveProtected()) return;
@@ -57,21 +57,21 @@ void updateHfFirmware(void) {
     if (!stopRequested()) {
         beginProtected(WRITE_NOTICE);
         conPrintf("Flashing ...\n");
-        if (e_writeDongleUserFlash(hfFirmwarePath) == -1) {
+        if (library::e_writeDongleUserFlash(hfFirmwarePath) == -1) {
             conPrintf("Flashing HF-Chip failed, Wrong File?\n");
-            conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+            conPrintf("e_shutdownClient: %i\n", library::e_shutdownClient());
             if (leaveProtected()) return;
             // Without this wait the menu would wipe the failure at once.
             pauseForKey("Pause");
             return;
         }
-        e_resetDongle(0);
+        library::e_resetDongle(0);
         sleepMs(100);
         conPrintf("Flashing HF-Chip OK\n");
         beginProtected(CLOSE_NOTICE);
         // The connection is still open: an interrupt ends this wait.
         if (!stopRequested()) pauseForKey("Pause");
     }
-    conPrintf("e_shutdownClient: %i\n", e_shutdownClient());
+    conPrintf("e_shutdownClient: %i\n", library::e_shutdownClient());
     leaveProtected();
 }

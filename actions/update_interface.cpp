@@ -2,7 +2,7 @@
 // and a monitor thread that shows the progress and turns ESC into an abort.
 #include "actions.h"
 
-#include "../client/vexa_client.h"
+#include "../common/library_calls.h"
 #include "../common/shared_state.h"
 #include "../common/temp_ip.h"
 #include "../console/console.h"
@@ -67,10 +67,10 @@ void runMonitor(MonitorSlot &slot) {
             return;
         if (abort) {
             done = true;
-            if (!guarded(slot, IN_LIBRARY, [] { s_updState(1); })) return;
+            if (!guarded(slot, IN_LIBRARY, [] { library::s_updState(1); })) return;
         }
         int progress = 0;
-        if (!guarded(slot, IN_LIBRARY, [&] { progress = s_updState(0); })) return;
+        if (!guarded(slot, IN_LIBRARY, [&] { progress = library::s_updState(0); })) return;
         if (progress > 99 || progress < 0) done = true;
         if (!guarded(slot, IN_CONSOLE, [&] { conPrintf("%i%%\r", progress); })) return;
     }
@@ -201,7 +201,7 @@ void updateInterfaceFirmware(void) {
     char ip[TEMP_IP_SIZE];
     memcpy(ip, tempIp, sizeof ip);
     ip[sizeof ip - 1] = '\0';
-    int result = s_updInterface(mac, ip, interfaceFirmwarePath);
+    int result = library::s_updInterface(mac, ip, interfaceFirmwarePath);
     printOutcome(result);
     endMonitor(monitor);
     endFineTiming();

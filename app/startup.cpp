@@ -1,6 +1,7 @@
 #include "startup.h"
 
-#include "../client/vexa_client.h"
+#include "../common/harmless_text.h"
+#include "../common/library_calls.h"
 #include "../common/shared_state.h"
 #include "../console/console.h"
 #include "menu.h"
@@ -9,20 +10,29 @@
 
 namespace {
 
+// The most of the library's version text that is shown.
+const int VERSION_SHOWN = 255;
+
 bool fitsPath(const char *path) { return strlen(path) < (size_t)PATH_SIZE; }
 
 } // namespace
 
 int runLanflash(int argc, char *argv[]) {
     serviceMode = 0;
-    const char *version = e_getDLLversion();
+    const char *version = library::e_getDLLversion();
     conPrintf("***LAN-Interface flash-tool***\nRead manual for help!\n");
     if (version == nullptr) {
         conPrintf("vexa_client.dll not present\nQuit\n");
         pauseForKey("Pause");
         return -1;
     }
-    conPrintf("***Using VEXA_DLL.dll Vers.# %s***\n", version);
+    // The library's text may lack its NUL or carry control sequences: a
+    // bounded copy, made harmless.
+    char copied[VERSION_SHOWN + 1];
+    char shown[VERSION_SHOWN + 1];
+    int length = readLibraryText(version, copied, sizeof copied);
+    harmlessText(copied, length, shown, sizeof shown);
+    conPrintf("***Using VEXA_DLL.dll Vers.# %s***\n", shown);
 
     if (argc < 3 || argc > 4) {
         conPrintf("No path to FW-Files in function-call\n");

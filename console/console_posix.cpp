@@ -3,6 +3,7 @@
 // the program; typed lines are then echoed and edited here.
 #include "console.h"
 #include "awake.h"
+#include "crash_line.h"
 #include "interrupts.h"
 #include "keys.h"
 
@@ -10,9 +11,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <initializer_list>
 #include <mutex>
 #include <poll.h>
 #include <pthread.h>
@@ -48,6 +53,17 @@ void enterKeyMode() {
 
 void restoreAtExit() { restoreTerminal(); }
 
+// write(2) until all is out; safe in a signal handler.
+void writeAll(int fd, const char *text, size_t len) {
+    while (len > 0) {
+        ssize_t n = write(fd, text, len);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        text += n;
+        len -= (size_t)n;
+    }
+}
+
 // Ends the process by sig's default action. In a handler the signal is
 // blocked until the handler returns, and the process ends then.
 void endBySignal(int sig) {
@@ -62,10 +78,34 @@ void suspendNow() {
     raise(SIGTSTP); // SIGCONT's handler brings key mode and this handler back
 }
 
+// Writes the pieces as one line in one write: a handler builds no text
+// with formatted output.
+void writeLine(std::initializer_list<const char *> pieces) {
+    char line[512];
+    size_t used = 0;
+    for (const char *piece : pieces)
+        for (const char *p = piece; *p != '\0' && used < sizeof line; p++) line[used++] = *p;
+    writeAll(STDERR_FILENO, line, used);
+}
+
+// The monotonic clock in milliseconds; clock_gettime may be called from a
+// handler.
+unsigned handlerClockMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (unsigned)((unsigned long long)now.tv_sec * 1000u + (unsigned long long)now.tv_nsec / 1000000u);
+}
+
 void onStopSignal(int sig) {
     int savedErrno = errno;
-    InterruptAction action = onStop(sig);
+    InterruptAction action = onStop(sig, handlerClockMs());
     if (action == END_NOW) endBySignal(sig);
+    if (action == END_CUT) {
+        // A library call that never returns: the operator chose to cut it.
+        restoreTerminal();
+        writeLine({"\n", CUT_LINE, "\n"});
+        endBySignal(sig);
+    }
     if (action == STOP_RECORDED && g_stopLatch[1] >= 0) {
         char one = 1;
         ssize_t ignored = write(g_stopLatch[1], &one, 1);
@@ -95,6 +135,77 @@ void onResume(int) {
     errno = savedErrno;
 }
 
+// ---- crashes ----
+
+const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The library call each thread is in; a handler reads its own thread's.
+thread_local const char *t_libraryCall = nullptr;
+
+// Stacks for the crash handler, so that a thread that ran out of stack can
+// still leave its line: one for the main thread and one for each thread
+// that enters the library, as long as there are free ones.
+const int ALT_STACKS = 6;
+const size_t ALT_STACK_SIZE = 64 * 1024;
+alignas(16) char g_altStacks[ALT_STACKS][ALT_STACK_SIZE];
+std::atomic<bool> g_altStackTaken[ALT_STACKS];
+
+bool useAltStack(int slot) {
+    stack_t stack;
+    stack.ss_sp = g_altStacks[slot];
+    stack.ss_size = ALT_STACK_SIZE;
+    stack.ss_flags = 0;
+    return sigaltstack(&stack, nullptr) == 0;
+}
+
+int claimAltStack() {
+    for (int slot = 0; slot < ALT_STACKS; slot++) {
+        bool taken = false;
+        if (!g_altStackTaken[slot].compare_exchange_strong(taken, true)) continue;
+        if (useAltStack(slot)) return slot;
+        g_altStackTaken[slot].store(false);
+        return -1;
+    }
+    return -1;
+}
+
+// A thread's crash stack, given back when the thread ends.
+struct ThreadAltStack {
+    int slot = -2; // -2: not tried yet; -1: none to be had
+    ~ThreadAltStack() {
+        if (slot < 0) return;
+        stack_t off;
+        memset(&off, 0, sizeof off);
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+        g_altStackTaken[slot].store(false);
+    }
+};
+thread_local ThreadAltStack t_altStack;
+
+// Restores the terminal, leaves the line that names the library call in
+// progress, and lets the signal end the process as it would have without
+// this handler (SA_RESETHAND): with its status, and a core dump where the
+// system writes one.
+void onCrash(int sig) {
+    restoreTerminal();
+    char line[256];
+    int n = crashLine(line, sizeof line, t_libraryCall, CRASH_SIGNAL, (unsigned long)sig, inSection());
+    writeAll(STDERR_FILENO, line, (size_t)n);
+    // Blocked while this runs: it ends the process as soon as this returns.
+    // A fault would also come again by itself.
+    raise(sig);
+}
+
+void installCrashHandlers() {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onCrash;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    for (int sig : CRASH_SIGNALS) sigaction(sig, &action, nullptr);
+}
+
 // Waits for the terminal, or for a stop request, which ends the wait like
 // the end of input.
 int ttyNextByte(void *, int timeoutMs) {
@@ -112,16 +223,6 @@ int ttyNextByte(void *, int timeoutMs) {
     }
 }
 
-void writeAll(int fd, const char *text, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, text, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        len -= (size_t)n;
-    }
-}
-
 void echoTyped(const char *text, int len) {
     std::lock_guard<std::mutex> hold(g_outputLock);
     writeAll(STDOUT_FILENO, text, (size_t)len);
@@ -135,6 +236,8 @@ void startConsole() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
     g_keys = keyReaderOn(ttyNextByte, nullptr);
+    t_altStack.slot = claimAltStack();
+    installCrashHandlers();
     if (pipe(g_stopLatch) == 0) {
         for (int fd : g_stopLatch) fcntl(fd, F_SETFD, FD_CLOEXEC);
         fcntl(g_stopLatch[1], F_SETFL, O_NONBLOCK);
@@ -178,7 +281,7 @@ void showStopNotice() {
     std::lock_guard<std::mutex> hold(g_outputLock);
     if (g_noticeShown || notice == nullptr) return;
     g_noticeShown = true;
-    dprintf(STDOUT_FILENO, "\n%s\n", notice);
+    dprintf(STDOUT_FILENO, "\n%s\n%s\n", notice, CUT_HINT);
 }
 
 // Shows the notice when a stop is recorded while the tool's own threads are
@@ -275,3 +378,36 @@ bool leaveProtected(void) {
 void beginFineTiming(void) {}
 
 void endFineTiming(void) {}
+
+void enterLibrary(const char *call) {
+    if (t_altStack.slot == -2) t_altStack.slot = claimAltStack();
+    t_libraryCall = call;
+}
+
+void leaveLibrary(void) { t_libraryCall = nullptr; }
+
+int readLibraryText(const char *text, char *out, int size) {
+    if (size <= 0) return 0;
+    out[0] = '\0';
+    if (text == nullptr) return 0;
+    // Before the first byte of each page is read, the kernel reads it into
+    // a pipe: a page that cannot be read fails that write (EFAULT) instead
+    // of faulting here. Nothing past the NUL is read.
+    int through[2];
+    if (pipe(through) != 0) return 0;
+    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    int copied = 0;
+    while (copied < size - 1) {
+        const char *at = text + copied;
+        if (copied == 0 || (uintptr_t)at % page == 0) {
+            char probe;
+            if (write(through[1], at, 1) != 1 || read(through[0], &probe, 1) != 1) break;
+        }
+        if (*at == '\0') break;
+        out[copied++] = *at;
+    }
+    close(through[0]);
+    close(through[1]);
+    out[copied] = '\0';
+    return copied;
+}

@@ -1,5 +1,6 @@
 // The detection report for arbitrary array contents and counts from -5 to
-// 200: no control character from a device reaches the screen, and exactly
+// 200: no control character from a device (C1 controls as UTF-8 included)
+// reaches the screen, and exactly
 // the entries the count names are shown.
 #include "../actions/detection_report.h"
 #include "fuzz_console.h"
@@ -41,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < fuzzScreenUsed; i++) {
         unsigned char c = static_cast<unsigned char>(fuzzScreen[i]);
         check(c == '\n' || (c >= 32 && c != 127));
+        // Nor a C1 control sent as UTF-8.
+        if (c == 0xC2 && i + 1 < fuzzScreenUsed) {
+            unsigned char next = static_cast<unsigned char>(fuzzScreen[i + 1]);
+            check(next < 0x80 || next > 0x9F);
+        }
     }
     int blocks = countOf(fuzzScreen, "Device No: #");
     if (count >= 0 && count <= MAX_INTERFACES) check(blocks >= count);

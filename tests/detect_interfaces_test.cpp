@@ -136,16 +136,59 @@ TEST_F(DetectInterfacesTest, ControlCharactersFromDevicesAreShownAsQuestionMarks
     EXPECT_EQ(screen.find('\x07'), std::string::npos);
 }
 
-TEST_F(DetectInterfacesTest, OnlyTheTextArraysArePreparedWithZeros) {
+TEST_F(DetectInterfacesTest, EveryArrayIsClearedBeforeTheDetection) {
     fake::library().identify = [](const fake::IdentifyArrays &a) {
+        bool zero = true;
         for (int i = 0; i < MAX_INTERFACES; i++) {
-            for (int k = 0; k < 16; k++) EXPECT_EQ(a.networkNames[i][k], 0);
-            for (int k = 0; k < 6; k++) EXPECT_EQ(a.serverVersions[i][k], 0);
-            for (int k = 0; k < 6; k++) EXPECT_EQ(a.firmwareVersions[i][k], 0);
+            for (int k = 0; k < 6; k++) zero = zero && a.macs[i][k] == 0;
+            for (int k = 0; k < 4; k++)
+                zero = zero && a.ips[i][k] == 0 && a.netmasks[i][k] == 0 &&
+                       a.gateways[i][k] == 0 && a.dnsServers[i][k] == 0;
+            for (int k = 0; k < 16; k++) zero = zero && a.networkNames[i][k] == 0;
+            zero = zero && a.ports[i] == 0 && a.dhcpFlags[i] == 0;
+            for (int k = 0; k < 6; k++)
+                zero = zero && a.serverVersions[i][k] == 0 && a.firmwareVersions[i][k] == 0;
         }
+        EXPECT_TRUE(zero);
         return 0;
     };
     detectInterfaces();
+}
+
+// A library that reports more entries than it filled: the rest show zeros.
+TEST_F(DetectInterfacesTest, EntriesTheLibraryLeftUnfilledShowZeros) {
+    fake::library().identify = [](const fake::IdentifyArrays &a) {
+        fillTwo(a);
+        return 3;
+    };
+    detectInterfaces();
+    std::string screen = scripted::screen();
+    EXPECT_NE(screen.find(BLOCK0 + BLOCK1 +
+                          "Device No: #2------\n\n"
+                          "MAC: 00:00:00:00:00:00:\n"
+                          "IP: 0.0.0.0.\nNetmask: 0.0.0.0.\nGateway: 0.0.0.0.\nDNS: 0.0.0.0.\n"
+                          "Networkname: \nPort-No: 0\nDHCP-Client: ?\n"
+                          "Server-Version: \nFirmware-Version: \n"),
+              std::string::npos)
+        << screen;
+}
+
+TEST_F(DetectInterfacesTest, C1ControlsSentAsUtf8AreControlCharactersToo) {
+    fake::library().identify = [](const fake::IdentifyArrays &a) {
+        fillTwo(a, 1);
+        // CSI, OSC and the string terminator as UTF-8; a NBSP is text.
+        memcpy(a.networkNames[0], "A\xc2\x9b" "2JB\xc2\x9d" "0;x\xc2\x9c\xc2\xa0", 16);
+        strcpy(a.serverVersions[0], "\xc2\x80\xc2\x9f");
+        // A lead byte that ends the entry without its NUL.
+        memcpy(a.firmwareVersions[0], "1.2.3\xc2", 6);
+        return 1;
+    };
+    detectInterfaces();
+    std::string screen = scripted::screen();
+    EXPECT_NE(screen.find("Networkname: A?2JB?0;x?\xc2\xa0\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Server-Version: ??\nFirmware-Version: 1.2.3?\n"), std::string::npos)
+        << screen;
+    EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "fake_client.h"
 
 #include "../client/vexa_client.h"
+#include "scripted_console.h"
 
 #include <cstring>
 #include <mutex>
@@ -10,12 +11,16 @@ namespace {
 std::mutex g_lock;
 fake::Library g_library;
 std::vector<std::string> g_calls;
+std::vector<std::string> g_unrecorded;
 
 void record(const std::string &call) {
     std::function<void(const std::string &)> during;
+    const char *inProgress = scripted::libraryCall();
     {
         std::lock_guard<std::mutex> hold(g_lock);
         g_calls.push_back(call);
+        if (inProgress == nullptr || call.compare(0, call.find('('), inProgress) != 0)
+            g_unrecorded.push_back(call);
         during = g_library.during;
     }
     if (during) during(call);
@@ -33,6 +38,7 @@ Library &reset() {
     std::lock_guard<std::mutex> hold(g_lock);
     g_library = Library();
     g_calls.clear();
+    g_unrecorded.clear();
     return g_library;
 }
 
@@ -41,6 +47,11 @@ Library &library() { return g_library; }
 std::vector<std::string> calls() {
     std::lock_guard<std::mutex> hold(g_lock);
     return g_calls;
+}
+
+std::vector<std::string> unrecordedCalls() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_unrecorded;
 }
 
 std::vector<std::string> callsOf(const std::string &function) {

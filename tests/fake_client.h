@@ -46,6 +46,10 @@ Library &library();
 std::vector<std::string> calls();
 // Only the calls of one function.
 std::vector<std::string> callsOf(const std::string &function);
+// Calls that came while the console did not have that function recorded as
+// the calling thread's library call in progress: a crash there could not
+// name it.
+std::vector<std::string> unrecordedCalls();
 
 } // namespace fake
 

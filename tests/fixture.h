@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 class LanflashTest : public ::testing::Test {
 protected:
@@ -22,6 +23,11 @@ protected:
         memset(tempIp, 0, sizeof tempIp);
         tempIpSet = false;
         serviceMode = 0;
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(fake::unrecordedCalls(), std::vector<std::string>())
+            << "library calls that a crash could not name";
     }
 
     static void storeTempIp(const char *ip) {

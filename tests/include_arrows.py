@@ -1,5 +1,8 @@
 """Every include arrow points down: app -> actions -> common -> console and
-client. A file may include its own folder and the folders below it only."""
+client. A file may include its own folder and the folders below it only.
+The menu and the actions reach the library only through common's
+library_calls.h, which records each call for a crash report: they never
+include client/ themselves."""
 
 import os
 import re
@@ -7,8 +10,8 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 BELOW = {
-    "app": {"app", "actions", "common", "console", "client"},
-    "actions": {"actions", "common", "console", "client"},
+    "app": {"app", "actions", "common", "console"},
+    "actions": {"actions", "common", "console"},
     "common": {"common", "console", "client"},
     "console": {"console"},
     "client": {"client"},

@@ -20,8 +20,8 @@ protected:
 };
 
 TEST_F(Interrupts, OutsideASectionEveryStopEndsAtOnceAndSuspendsAtOnce) {
-    EXPECT_EQ(onStop(SIGINT_CODE), END_NOW);
-    EXPECT_EQ(onStop(SIGTERM_CODE), END_NOW);
+    EXPECT_EQ(onStop(SIGINT_CODE, 0), END_NOW);
+    EXPECT_EQ(onStop(SIGTERM_CODE, 0), END_NOW);
     EXPECT_EQ(onSuspend(), SUSPEND_NOW);
     EXPECT_FALSE(inSection());
     EXPECT_EQ(recordedStop(), 0);
@@ -29,9 +29,9 @@ TEST_F(Interrupts, OutsideASectionEveryStopEndsAtOnceAndSuspendsAtOnce) {
 
 TEST_F(Interrupts, InsideASectionTheFirstStopIsKeptAndLaterOnesChangeNothing) {
     enterSection();
-    EXPECT_EQ(onStop(SIGTERM_CODE), STOP_RECORDED);
-    EXPECT_EQ(onStop(SIGINT_CODE), STOP_REPEATED);
-    EXPECT_EQ(onStop(SIGTERM_CODE), STOP_REPEATED);
+    EXPECT_EQ(onStop(SIGTERM_CODE, 0), STOP_RECORDED);
+    EXPECT_EQ(onStop(SIGINT_CODE, 0), STOP_REPEATED);
+    EXPECT_EQ(onStop(SIGTERM_CODE, 0), STOP_REPEATED);
     // Entering again (a new notice) keeps what was recorded.
     enterSection();
     EXPECT_EQ(recordedStop(), SIGTERM_CODE);
@@ -58,10 +58,74 @@ TEST_F(Interrupts, SuspendIsHeldBackUntilTheSectionEnds) {
     // where it is acted on.
     enterSection();
     onSuspend();
-    onStop(SIGINT_CODE);
+    onStop(SIGINT_CODE, 0);
     end = leaveSection();
     EXPECT_TRUE(end.suspend);
     EXPECT_EQ(end.stop, SIGINT_CODE);
+}
+
+// Stops at given times in one section, and what each of them does.
+struct CutCase {
+    const char *name;
+    std::vector<unsigned> at;              // the clock of each stop, the first one included
+    std::vector<InterruptAction> actions;  // what each one does
+};
+
+TEST_F(Interrupts, ThreeFurtherStopsWithinTwoSecondsCutTheWrite) {
+    const InterruptAction REC = STOP_RECORDED, REP = STOP_REPEATED, CUT = END_CUT;
+    const unsigned WRAP = 0xFFFFFF00u; // just before the clock wraps
+    const std::vector<CutCase> cases = {
+        {"three quick ones after the first", {0, 100, 200, 300}, {REC, REP, REP, CUT}},
+        {"all four within a second, the first not counted", {0, 10, 20}, {REC, REP, REP}},
+        {"first to third further one exactly 2 s", {0, 1000, 2000, 3000}, {REC, REP, REP, CUT}},
+        {"first to third further one 2.001 s", {0, 1000, 2000, 3001}, {REC, REP, REP, REP}},
+        {"single ones 2.5 s apart never", {0, 2500, 5000, 7500, 10000, 12500},
+         {REC, REP, REP, REP, REP, REP}},
+        {"two quick, a pause, then the window slides", {0, 100, 200, 2300, 2400, 2500},
+         {REC, REP, REP, REP, REP, CUT}},
+        {"across the clock's wrap", {WRAP, WRAP + 0x80u, 0x10u, 0x50u}, {REC, REP, REP, CUT}},
+    };
+    for (const CutCase &c : cases) {
+        leaveSection();
+        enterSection();
+        for (size_t i = 0; i < c.at.size(); i++)
+            EXPECT_EQ(onStop(i % 2 ? SIGTERM_CODE : SIGINT_CODE, c.at[i]), c.actions[i])
+                << c.name << ", stop " << i;
+        // A cut ends the process; what was recorded stays the first stop.
+        EXPECT_EQ(recordedStop(), SIGINT_CODE) << c.name;
+    }
+}
+
+TEST_F(Interrupts, EachSectionCountsItsOwnFurtherStops) {
+    enterSection();
+    onStop(SIGINT_CODE, 0);
+    onStop(SIGINT_CODE, 10);
+    onStop(SIGINT_CODE, 20);
+    enterSection(); // a new notice inside the same section keeps the count
+    EXPECT_EQ(onStop(SIGINT_CODE, 30), END_CUT);
+    leaveSection();
+
+    enterSection();
+    onStop(SIGINT_CODE, 40);
+    onStop(SIGINT_CODE, 50);
+    onStop(SIGINT_CODE, 60);
+    leaveSection();
+    // Outside: at once, whatever came before.
+    EXPECT_EQ(onStop(SIGINT_CODE, 70), END_NOW);
+    enterSection();
+    EXPECT_EQ(onStop(SIGINT_CODE, 80), STOP_RECORDED);
+    EXPECT_EQ(onStop(SIGINT_CODE, 90), STOP_REPEATED);
+    EXPECT_EQ(onStop(SIGINT_CODE, 100), STOP_REPEATED);
+}
+
+TEST_F(Interrupts, CtrlCAndCtrlBreakCutAClosingConsoleWaits) {
+    enterSection();
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C, 0), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C, 100), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CLOSE, 150), EVENT_WAIT);
+    EXPECT_EQ(onConsoleEvent(EVENT_CLOSE, 160), EVENT_WAIT);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_BREAK, 200), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C, 300), EVENT_CUT);
 }
 
 struct EventCase {
@@ -90,16 +154,16 @@ TEST_F(Interrupts, ConsoleControlEvents) {
     for (const EventCase &c : cases) {
         leaveSection();
         if (c.inside) enterSection();
-        EXPECT_EQ(onConsoleEvent(c.event), c.reply) << c.name;
+        EXPECT_EQ(onConsoleEvent(c.event, 0), c.reply) << c.name;
         EXPECT_EQ(recordedStop(), c.recorded) << c.name;
     }
 }
 
 TEST_F(Interrupts, AClosingConsoleAfterCtrlCStillWaitsForTheSection) {
     enterSection();
-    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C), EVENT_HANDLED);
-    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C), EVENT_HANDLED);
-    EXPECT_EQ(onConsoleEvent(EVENT_CLOSE), EVENT_WAIT);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C, 0), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CTRL_C, 0), EVENT_HANDLED);
+    EXPECT_EQ(onConsoleEvent(EVENT_CLOSE, 0), EVENT_WAIT);
     EXPECT_EQ(leaveSection().stop, EVENT_CTRL_C + 1);
 }
 
@@ -115,7 +179,7 @@ TEST_F(Interrupts, AStopRacingTheSectionsEndIsNeverLost) {
             while (round.load() != r) std::this_thread::yield();
             // Vary where the stop lands against the leave below.
             for (int spin = 0; spin < r % 64; spin++) std::atomic_signal_fence(std::memory_order_seq_cst);
-            actions[r] = onStop(SIGINT_CODE);
+            actions[r] = onStop(SIGINT_CODE, 0);
             fired.store(r);
         }
     });

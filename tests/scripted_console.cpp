@@ -32,6 +32,8 @@ std::thread::id g_mainThread;
 KeyReader g_lineKeys;
 const char *g_notice = nullptr;
 int g_interruptAtPause = 0;
+std::atomic<unsigned> g_stopClock{0};
+thread_local const char *t_libraryCall = nullptr;
 // For each print: the screen's length after it, and what the main thread
 // had slept by then.
 std::vector<std::pair<size_t, long>> g_shown;
@@ -98,6 +100,7 @@ void reset() {
     g_mainSlept = 0;
     g_mainClock = 0;
     g_overshoot = 0;
+    g_stopClock = 0;
     g_mainThread = std::this_thread::get_id();
     g_interruptAtPause = 0;
     g_shown.clear();
@@ -178,10 +181,15 @@ bool awakeHeld() { return g_awakeHeld.load(); }
 void interrupt(int code) {
     // The notice is out before anyone who sees the stop prints.
     std::lock_guard<std::mutex> hold(g_lock);
-    InterruptAction action = onStop(code);
+    InterruptAction action = onStop(code, g_stopClock.load());
     if (action == END_NOW) g_screen += "[ended by " + std::to_string(code) + "]";
+    if (action == END_CUT) g_screen += "[cut by " + std::to_string(code) + "]";
     if (action == STOP_RECORDED) g_screen += std::string("\n") + g_notice + "\n";
 }
+
+const char *libraryCall() { return t_libraryCall; }
+
+void setStopClock(unsigned ms) { g_stopClock.store(ms); }
 
 } // namespace scripted
 
@@ -271,3 +279,18 @@ bool leaveProtected(void) {
 void beginFineTiming(void) {}
 
 void endFineTiming(void) {}
+
+void enterLibrary(const char *call) { t_libraryCall = call; }
+
+void leaveLibrary(void) { t_libraryCall = nullptr; }
+
+int readLibraryText(const char *text, char *out, int size) {
+    if (size <= 0) return 0;
+    int n = 0;
+    while (text != nullptr && n < size - 1 && text[n] != '\0') {
+        out[n] = text[n];
+        n++;
+    }
+    out[n] = '\0';
+    return n;
+}

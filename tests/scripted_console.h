@@ -47,6 +47,11 @@ long sleptWhenShown(const std::string &text);
 std::vector<std::string> awakeSteps();
 // True while the hold is taken.
 bool awakeHeld();
+// The library call that the calling thread is in (enterLibrary), or
+// nullptr outside one.
+const char *libraryCall();
+// The clock that stops are stamped with, in milliseconds.
+void setStopClock(unsigned ms);
 
 } // namespace scripted
 

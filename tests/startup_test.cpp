@@ -88,6 +88,38 @@ TEST_F(StartupTest, EmptyVersionTextStillStarts) {
     EXPECT_EQ(status, 0);
 }
 
+struct VersionCase {
+    const char *name;
+    std::string version;
+    std::string shown; // between "Vers.# " and "***"
+};
+
+// The version text is the library's: bounded, and never a command to the terminal.
+TEST_F(StartupTest, VersionTextsAreBoundedAndHarmless) {
+    const std::vector<VersionCase> cases = {
+        {"plain", "3.2.1", "3.2.1"},
+        {"escape sequences and a bell", "\x1b]0;owned\x07\x1b[?25l\x1b[?1049h1.0",
+         "?]0;owned??[?25l?[?1049h1.0"},
+        {"C1 controls as UTF-8: CSI, OSC, NEL", "a\xc2\x9b" "2Jb\xc2\x9d" "0;x\xc2\x85" "c",
+         "a?2Jb?0;x?c"},
+        {"8-bit text stays", "v\xc3\xa4\xc2\xa0" "1", "v\xc3\xa4\xc2\xa0" "1"},
+        {"a lead byte at the end", "1.0\xc2", "1.0?"},
+        {"255 bytes shown", std::string(255, 'v'), std::string(255, 'v')},
+        {"longer ones cut at 255", std::string(4096, 'w'), std::string(255, 'w')},
+        {"a C1 pair across the cut", std::string(254, 'x') + "\xc2\x9b", std::string(254, 'x') + "?"},
+    };
+    for (const VersionCase &c : cases) {
+        SetUp();
+        fake::library().version = c.version.c_str();
+        int status = -2;
+        std::string shown = start({"a", "b"}, &status);
+        EXPECT_EQ(shown.substr(BANNER.size()),
+                  "***Using VEXA_DLL.dll Vers.# " + c.shown + "***\nUsing FW-Files:\n**a**\n**b**\n\n\n")
+            << c.name;
+        EXPECT_EQ(status, 0) << c.name;
+    }
+}
+
 TEST_F(StartupTest, NoVersionEndsWithMinusOneAfterAKey) {
     fake::library().version = nullptr;
     int status = 0;

@@ -42,6 +42,8 @@ WINE_CANNOT = {
     "interrupt: sighup": "Wine ends the process on SIGHUP with no Windows event",
     "interrupt: sigquit": "Wine ends the process on SIGQUIT with no Windows event",
     "interrupt: closed terminal": "Wine gives no close event when its terminal is closed",
+    "crash: overflow": "Wine sets up no exception for a used-up stack ('stack overflow' in its "
+                       "error log) and ends the process with status 0",
     "Suspend": "Windows has no job control (Ctrl+Z)",
     "JobControl": "Windows has no job control (Ctrl+Z)",
     "StandardInput.test_closed_from_the_start": "cmd cannot start a program with stdin closed",

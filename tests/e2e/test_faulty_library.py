@@ -1,0 +1,307 @@
+"""A client library that crashes, hangs or hands back odd texts. The
+operator is never trapped: a crash restores the terminal and names the call
+that crashed, then ends the process by the same signal; a call that never
+returns can be left deliberately; library texts never reach the terminal as
+commands. Each case runs from a shell (dash) that repairs nothing, and
+compares the terminal's settings before and after."""
+
+import os
+import signal
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+from harness import (CLEAR, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest,
+                     main, screen_form, squeeze, visible, wine_cannot)
+from test_interrupts import hf_dialogue, interrupt, mid_transfer, wait_for_call
+
+SIGABRT_WINDOWS = 22
+# How the process ends, by the way the library fails: (the status a shell
+# or cmd sees, what the line says ended it).
+if WINE:
+    ENDINGS = {
+        "crash": (-1073741819, b"(exception 0xC0000005)"),  # 0xC0000005, an access violation
+        "abort": (3, b"(signal %d)" % SIGABRT_WINDOWS),       # the C runtime's abort()
+        "overflow": (-1073741571, b"(exception 0xC00000FD)"),  # a used-up stack
+    }
+else:
+    ENDINGS = {
+        "crash": (128 + signal.SIGSEGV, b"(signal %d)" % signal.SIGSEGV),
+        "overflow": (128 + signal.SIGSEGV, b"(signal %d)" % signal.SIGSEGV),
+        "abort": (128 + signal.SIGABRT, b"(signal %d)" % signal.SIGABRT),
+    }
+
+HALF_WRITTEN = b"; the device may be half-written"
+HINT = (b"Ctrl+C three more times within 2 seconds ends lanflash at once; the device may then "
+        b"be half-written.")
+CUT = b"lanflash: ended at once; the write was cut, the device may be half-written."
+
+
+def start(scenario, service=False):
+    run = Run(scenario=scenario, in_shell=not WINE, service=service)
+    if run.in_shell:
+        # The shell shows the terminal's settings before it starts the tool.
+        run.settings_before = run.expect(b"\n").strip()
+    return run
+
+
+def finish(run, timeout=20):
+    """The tool's end: its status, whether the terminal's settings are those
+    from before it (None under Wine), and what it showed."""
+    if WINE:
+        shown = visible(run.expect(run.prompt, timeout=timeout))
+        return run.cmd_status(), None, shown
+    status, restored, shown = run.shell_end(timeout=timeout)
+    return status, restored, visible(shown)
+
+
+def alive(pid):
+    try:
+        os.kill(pid, 0)
+        return True
+    except ProcessLookupError:
+        return False
+
+
+def update_dialogue(run):
+    run.to_menu()
+    run.send("u")
+    run.expect(b"press return:\r\n")
+    run.line("192.168.1.50")
+    run.expect(b"press return:\r\n")
+    run.line(SIM_MACS[0])
+
+
+def mac_dialogue(run):
+    run.to_menu()
+    run.send("8")
+    for answer in (SIM_MACS[1], "00-0A-1B-2C-3D-77", "B77777"):
+        run.expect(b"press return:\r\n")
+        run.line(answer)
+
+
+def detect(run):
+    run.to_menu()
+    run.send("d")
+
+
+def at_start(run):
+    pass
+
+
+# Where the library crashes: the call, how to get there, and whether a
+# device is being written then.
+CRASH_PLACES = {
+    "e_getDLLversion": (at_start, False),
+    "e_connectClient": (hf_dialogue, True),
+    "e_writeDongleUserFlash": (hf_dialogue, True),
+    "s_updInterface": (update_dialogue, True),
+    "s_updState": (update_dialogue, True),
+    "s_identify": (detect, False),
+    "s_setSNOMAC": (mac_dialogue, True),
+}
+# Which way each place fails; each way comes up at least once.
+CRASH_CASES = [
+    ("e_getDLLversion", "crash"),
+    ("e_connectClient", "overflow"),
+    ("e_writeDongleUserFlash", "crash"),
+    ("e_writeDongleUserFlash", "abort"),
+    ("s_updInterface", "crash"),
+    ("s_updState", "abort"),
+    ("s_identify", "crash"),
+    ("s_identify", "overflow"),
+    ("s_setSNOMAC", "abort"),
+]
+
+
+def crash_case(call, way):
+    drive, writing = CRASH_PLACES[call]
+    run = start(f"{way} = {call}\n", service=call == "s_setSNOMAC")
+    try:
+        drive(run)
+        status, restored, shown = finish(run)
+        return {"status": status, "restored": restored, "screen": shown}
+    finally:
+        run.close()
+
+
+class Crashes(ToolTest):
+    def test_a_crash_in_any_call_restores_the_terminal_names_the_call_and_ends_by_it(self):
+        cases = [(call, way) for call, way in CRASH_CASES
+                 if not wine_cannot(f"crash: {way}")]
+        with ThreadPoolExecutor(max_workers=3) as pool:
+            futures = [(case, pool.submit(crash_case, *case)) for case in cases]
+            for (call, way), future in futures:
+                with self.subTest(call=call, way=way):
+                    seen = future.result()
+                    status, ended_by = ENDINGS[way]
+                    self.assertEqual(seen["status"], status)
+                    if not WINE:
+                        self.assertTrue(seen["restored"], "terminal settings differ after the tool")
+                    line = (b"\nlanflash: the client library crashed in " + call.encode() + b" " +
+                            ended_by + (HALF_WRITTEN if CRASH_PLACES[call][1] else b"") + b"\n")
+                    self.assertShows(line, seen["screen"])
+                    self.assertEqual(seen["screen"].count(screen_form(b"lanflash: ")), 1)
+
+
+# A call that never returns inside a device write: where, and how the
+# operator stops.
+HANGS = {
+    "HF write": ("e_writeDongleUserFlash", hf_dialogue, "ctrl-c"),
+    "interface update": ("s_updInterface", update_dialogue, "ctrl-c"),
+    "MAC write": ("s_setSNOMAC", mac_dialogue, "sigterm"),
+}
+SPACED = 2.5  # seconds between single stops that must never cut
+
+
+def hang_case(place):
+    call, drive, way = HANGS[place]
+    run = start(f"hang = {call}\n", service=call == "s_setSNOMAC")
+    try:
+        drive(run)
+        wait_for_call(run, call)
+        time.sleep(0.3)
+        pid = run.tool_pid()
+        seen = {}
+        interrupt(run, way)
+        # The first stop waits for the call, and says how to leave at once.
+        run.expect(HINT)
+        time.sleep(1.0)
+        seen["after first"] = alive(pid)
+        # Single stops seconds apart never force the end.
+        for _ in range(3):
+            time.sleep(SPACED)
+            interrupt(run, way)
+        # Before the burst, the spaced ones fall out of its window.
+        time.sleep(SPACED)
+        seen["after spaced"] = alive(pid)
+        for _ in range(3):
+            interrupt(run, way)
+            time.sleep(0.1)
+        sent = time.monotonic()
+        seen["status"], seen["restored"], seen["screen"] = finish(run)
+        seen["to end"] = time.monotonic() - sent
+        seen["returns"] = run.returns(call)
+        return seen
+    finally:
+        run.close()
+
+
+class HungCalls(ToolTest):
+    def test_three_more_stops_within_two_seconds_leave_a_hung_write(self):
+        places = [p for p in HANGS if not wine_cannot("interrupt: " + HANGS[p][2])]
+        with ThreadPoolExecutor(max_workers=3) as pool:
+            futures = [(place, pool.submit(hang_case, place)) for place in places]
+            for place, future in futures:
+                with self.subTest(place=place):
+                    seen = future.result()
+                    _, _, way = HANGS[place]
+                    self.assertTrue(seen["after first"], "the first stop ended the tool")
+                    self.assertTrue(seen["after spaced"], "stops 2.5 s apart ended the tool")
+                    if WINE:
+                        self.assertEqual(seen["status"], STATUS_INTERRUPTED)
+                    else:
+                        sig = signal.SIGINT if way == "ctrl-c" else signal.SIGTERM
+                        self.assertEqual(seen["status"], 128 + sig)
+                        self.assertTrue(seen["restored"], "terminal settings differ after the tool")
+                    self.assertShows(b"\n" + CUT + b"\n", seen["screen"])
+                    self.assertEqual(seen["returns"], [], "the hung call returned")
+                    self.assertLess(seen["to end"], 10 if WINE else 3)
+
+    def test_a_stop_during_a_hung_detection_ends_at_once(self):
+        # Outside a device write nothing holds the tool.
+        run = start("hang = s_identify\n")
+        self.addCleanup(run.close)
+        detect(run)
+        wait_for_call(run, "s_identify")
+        time.sleep(0.3)
+        interrupt(run, "ctrl-c")
+        status, restored, shown = finish(run)
+        if WINE:
+            self.assertEqual(status, STATUS_INTERRUPTED)
+        else:
+            self.assertEqual(status, 128 + signal.SIGINT)
+            self.assertTrue(restored, "terminal settings differ after the tool")
+        self.assertNotIn(screen_form(CUT), shown)
+
+
+class FirmwarePaths(ToolTest):
+    def test_a_device_or_a_fifo_as_firmware_is_refused_without_a_wait(self):
+        zero = "Z:\\dev\\zero" if WINE else "/dev/zero"
+        for name, path in (("/dev/zero", zero), ("a FIFO", "fifo.bin")):
+            with self.subTest(path=name):
+                run = self.run_tool(args=[path, path], scenario="update_ms = 300\n")
+                os.mkfifo(os.path.join(run.dir, "fifo.bin"))
+                update_dialogue(run)
+                # The monitor's lines may come between the two.
+                shown = visible(run.expect(PAUSE))
+                self.assertShows(b"Update failed. Code: -5\n", shown)
+                self.assertShows(b"empty path to .bin\n", shown)
+                run.back_to_menu()
+                run.send("c")
+                for answer in ("192.168.1.10", "6767"):
+                    run.expect(b"press return:\r\n")
+                    run.line(answer)
+                self.assertShows(b"Flashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n",
+                                 visible(run.expect(PAUSE)))
+                run.back_to_menu()
+                self.assertEqual(run.quit(), 0)
+
+
+class LibraryTexts(ToolTest):
+    def version_line(self, scenario):
+        run = self.run_tool(scenario=scenario)
+        raw = run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+        return raw
+
+    def test_a_version_text_with_escape_sequences_reaches_the_terminal_harmless(self):
+        # A window title, a bell, a hidden cursor, the other screen, and a
+        # CSI sent as UTF-8.
+        raw = self.version_line("version = \\e]0;owned\\x07\\e[?25l\\e[?1049h\\xc2\\x9b2J1.0\n")
+        self.assertShows(b"***Using VEXA_DLL.dll Vers.# ?]0;owned??[?25l?[?1049h?2J1.0***\n",
+                         visible(raw))
+        if not WINE:
+            # The only sequence on the screen is the tool's own clear.
+            self.assertNotIn(b"\x1b", raw.replace(CLEAR, b""))
+            self.assertNotIn(b"\x07", raw)
+            self.assertNotIn(b"\xc2\x9b", raw)
+
+    def test_a_version_text_with_no_nul_before_an_unreadable_page(self):
+        for count, shown in ((4096, b"3.2.1-sim" * 28 + b"3.2"), (10, b"3.2.1-sim3")):
+            with self.subTest(bytes=count):
+                # The text fills the end of a page whole; the next page cannot be read.
+                raw = self.version_line(f"version_nonul = {count}\n")
+                line = screen_form(b"***Using VEXA_DLL.dll Vers.# " + shown + b"***\n")
+                self.assertIn(line, visible(raw))
+
+    def test_a_detection_that_reports_more_than_it_filled_shows_zeros(self):
+        run = self.run_tool(scenario="identify_result = 5\n")
+        run.to_menu()
+        run.send("d")
+        report = visible(run.expect(PAUSE))
+        run.back_to_menu()
+        self.assertEqual(run.quit(), 0)
+        self.assertShows(b"Detected 5 LAN-Interfaces\n", report)
+        empty = (b"MAC: 00:00:00:00:00:00:\nIP: 0.0.0.0.\nNetmask: 0.0.0.0.\nGateway: 0.0.0.0.\n"
+                 b"DNS: 0.0.0.0.\nNetworkname: \nPort-No: 0\nDHCP-Client: ?\nServer-Version: \n"
+                 b"Firmware-Version: \n")
+        for entry in (3, 4):
+            self.assertShows(b"Device No: #%d------\n\n" % entry + empty, report)
+
+    def test_c1_controls_in_device_texts(self):
+        run = self.run_tool(scenario=(
+            "interface = 00-0A-1B-2C-3D-4E 10.0.0.5 255.0.0.0 10.0.0.1 10.0.0.1 "
+            "A\\xc2\\x9b2JB\\xc2\\x9d0;x 6767 Y 1.0 2\\xc2\\x85\n"))
+        run.to_menu()
+        run.send("d")
+        raw = run.expect(PAUSE)
+        run.back_to_menu()
+        self.assertEqual(run.quit(), 0)
+        self.assertShows(b"Networkname: A?2JB?0;x\nPort-No: 6767\nDHCP-Client: Y\n"
+                         b"Server-Version: 1.0\nFirmware-Version: 2?\n", visible(raw))
+        for c1 in (b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x85"):
+            self.assertNotIn(c1, raw)
+
+
+if __name__ == "__main__":
+    main()
