@@ -123,6 +123,17 @@ int readKey(void) {
     return code & 0xFF;
 }
 
+bool discardKeys(void) {
+    g_pendingSecond.store(-1);
+    bool esc = false;
+    while (_kbhit()) {
+        int code = _getch();
+        if (code == 0 || code == 0xE0) _getch();
+        else if (code == 27) esc = true;
+    }
+    return esc;
+}
+
 int readInput(int mode, char *buf, int size) {
     // The rest of an earlier line goes; keys typed ahead in the console stay
     // there and start this line.
