@@ -362,14 +362,19 @@ TEST_F(UpdateInterfaceTest, AnEscThatNoMonitorTookIsReportedAsNotSent) {
          "the progress monitor was stuck in a library call.\n"},
         {"monitor ended before", false, 100, "the progress monitor had already ended.\n"},
     };
+    std::atomic<bool> release{false};
+    std::atomic<int> inside{0}; // monitors inside the progress query
     for (const Case &c : cases) {
         SetUp();
-        std::atomic<bool> release{false};
+        release = false;
         int first = c.firstProgress;
         bool stuck = c.stuck;
-        fake::library().state = [&release, first, stuck](int) {
+        fake::library().state = [&release, &inside, first, stuck](int) {
+            inside++;
             while (stuck && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            return first;
+            int value = first;
+            inside--; // the last touch of this test's state
+            return value;
         };
         fake::library().update = [&](const char *, const char *, const char *) {
             EXPECT_TRUE(scripted::waitForScreen(stuck ? MONITOR_HEAD : "%\r\n"));
@@ -386,15 +391,19 @@ TEST_F(UpdateInterfaceTest, AnEscThatNoMonitorTookIsReportedAsNotSent) {
         EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0) << c.name;
         // "Update OK" stays until a new key: the ESC does not end the pause.
         EXPECT_EQ(scripted::keysAtPause(), 0) << c.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // The stopped monitor leaves the query before the library is reset.
+        while (inside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
 TEST_F(UpdateInterfaceTest, AnUpdateWithoutAMonitorSaysSoBeforeTheLibraryCall) {
     // Four monitors stuck in the library hold every slot.
     std::atomic<bool> release{false};
+    std::atomic<int> inside{0};
     fake::library().state = [&](int) {
+        inside++;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inside--;
         return 50;
     };
     const std::string NO_MONITOR = "No progress display: the progress monitor could not be "
@@ -416,7 +425,8 @@ TEST_F(UpdateInterfaceTest, AnUpdateWithoutAMonitorSaysSoBeforeTheLibraryCall) {
               std::string::npos)
         << screen;
     release = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (inside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 } // namespace
