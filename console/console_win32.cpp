@@ -89,6 +89,8 @@ void conPrintf(const char *format, ...) {
 void clearScreen(void) { system("cls"); }
 
 void pauseForKey(const char *command) {
+    // The rest of a key read before is no new key press.
+    g_pendingSecond.store(-1);
     if (!inSection()) {
         system(command);
         return;
@@ -96,7 +98,6 @@ void pauseForKey(const char *command) {
     // Inside a device write the wait must end at a stop request, which the
     // command interpreter's pause would not report.
     conPrintf("Press any key to continue . . . ");
-    g_pendingSecond.store(-1);
     while (!stopRequested()) {
         if (_kbhit()) {
             swallowKey();

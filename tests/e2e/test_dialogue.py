@@ -605,6 +605,7 @@ def run_for(seed_value, seconds, label):
     @seed(seed_value)
     @settings(max_examples=max(2, int(seconds / 4)), deadline=None, database=None,
               suppress_health_check=list(HealthCheck), verbosity=Verbosity.normal,
+              report_multiple_bugs=False,
               phases=[Phase.generate, Phase.shrink])
     @given(scenario=scenarios, steps=STEPS)
     def dialogue(scenario, steps):
