@@ -127,6 +127,7 @@ scenarios = st.fixed_dictionaries({
     "progress": st.sampled_from([None, "10, 20, 50", "100"]),
     "update_result": st.sampled_from([None, None, -7, 3]),
     "state_hang": st.booleans(),
+    "state_hang_after": st.sampled_from([None, None, 3]),
     "connect_result": st.sampled_from([None, None, -1]),
     "write_ms": st.sampled_from([0, 300]),
     "identify_delay_ms": st.sampled_from([0, 300]),
@@ -136,7 +137,11 @@ scenarios = st.fixed_dictionaries({
 def scenario_text(s):
     lines = [f"update_ms = {s['update_ms']}", f"write_ms = {s['write_ms']}",
              f"identify_delay_ms = {s['identify_delay_ms']}"]
-    for key in ("progress", "update_result", "connect_result"):
+    for key in ("progress", "update_result", "connect_result", "state_hang_after"):
+        # A monitor stuck from its fourth query on: its progress is the
+        # transfer's own.
+        if key == "progress" and s["state_hang_after"] is not None:
+            continue
         if s[key] is not None:
             lines.append(f"{key} = {s[key]}")
     if s["state_hang"]:
@@ -156,12 +161,13 @@ class Budget:
 class Update:
     """What the model knows about one running update."""
 
-    def __init__(self, number, result, runs_ms, monitor_ends_at_once):
+    def __init__(self, number, result, runs_ms, monitor_ends_at_once, monitor_stuck):
         self.number = number            # its place among the run's updates
         self.result = result            # what it returns unless aborted
         self.runs_ms = runs_ms          # how long its transfer runs
         self.started = time.monotonic()
         self.monitor_ends_at_once = monitor_ends_at_once
+        self.monitor_stuck = monitor_stuck  # in a query that never returns, soon
         self.abort_asked = False        # ESC or a stop sent while it ran
         self.pasted = False
 
@@ -257,7 +263,8 @@ class Dialogue:
 
     def menu_key(self, key):
         sent, action = key
-        if action == "u" and self.scenario["state_hang"] and self.updates >= 3:
+        if (action == "u" and self.updates >= 3
+                and (self.scenario["state_hang"] or self.scenario["state_hang_after"] is not None)):
             # Each such update leaves a monitor stuck in the library; four
             # would leave the next update without one, which the model does
             # not follow.
@@ -402,7 +409,9 @@ class Dialogue:
             if result != 0:
                 runs = 0
         self.updates += 1
-        self.update = Update(self.updates, result, runs, s["progress"] == "100")
+        hang_after = s["state_hang_after"] is not None
+        self.update = Update(self.updates, result, runs, s["progress"] == "100" and not hang_after,
+                             hang_after)
         if runs > 0:
             # A transfer runs: the monitor's header is out before it ends.
             self.expect(HEAD)
@@ -452,7 +461,8 @@ class Dialogue:
         """The outcome, the monitor's end and the abort's fate. Interrupted,
         the tool then ends; else its pause comes."""
         u = self.update
-        monitor_takes_it = u.abort_asked and not u.monitor_ends_at_once and u.runs_ms > 0
+        monitor_takes_it = (u.abort_asked and u.runs_ms > 0 and not u.monitor_ends_at_once
+                            and not u.monitor_stuck)
         result = -4 if monitor_takes_it else u.result
         shown = self.expect(outcome_text(result), timeout=SCREEN_WAIT + u.runs_ms / 1000)
         outcome_seen = time.monotonic()
@@ -466,7 +476,7 @@ class Dialogue:
             # second): the pause comes at once.
             # With state_hang a query after the update's end never comes
             # back: only a monitor that ended during the transfer escapes.
-            may_hang = self.scenario["state_hang"] and not (
+            may_hang = u.monitor_stuck or self.scenario["state_hang"] and not (
                 u.monitor_ends_at_once and u.runs_ms > 0 and not u.abort_asked)
             ends_by_itself = not may_hang and (monitor_takes_it or u.monitor_ends_at_once
                                                or self.scenario["progress"] is None)
@@ -475,10 +485,11 @@ class Dialogue:
                 Budget.worst_pause = max(Budget.worst_pause, waited)
                 assert waited < 0.5 * SLOW, f"the pause came {waited:.3f} s after the outcome"
             self.mode = "update-pause"
-        not_sent = u.abort_asked and u.monitor_ends_at_once and u.runs_ms > 0
+        not_sent = u.abort_asked and u.runs_ms > 0 and not monitor_takes_it
         if not_sent:
-            assert NOT_SENT + b"the progress monitor had already ended." in shown + after, \
-                (shown + after)[-400:]
+            why = (b"the progress monitor was stuck in a library call." if u.monitor_stuck
+                   else b"the progress monitor had already ended.")
+            assert NOT_SENT + why in shown + after, (shown + after)[-400:]
         else:
             assert NOT_SENT not in shown + after, (shown + after)[-400:]
         self.check_monitor(u, aborts=1 if monitor_takes_it else 0)
@@ -494,7 +505,7 @@ class Dialogue:
         queries = [c for c in mine if c.name == "s_updState"]
         sent = len([c for c in queries if c.args == "1"])
         assert sent == aborts, f"{sent} abort requests, not {aborts}"
-        if u.runs_ms == 0 or u.monitor_ends_at_once:
+        if u.runs_ms == 0 or u.monitor_ends_at_once or u.monitor_stuck:
             return
         # The monitor queries every 10 ms from its start until it ends: by an
         # abort, or by an end value after the update returned.

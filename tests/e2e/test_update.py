@@ -116,6 +116,29 @@ class InterfaceUpdate(ToolTest):
         self.assertEqual(run.calls("s_identify") + run.calls("e_connectClient"), [])
         self.assertEqual(run.quit(), 0)
 
+    def test_an_esc_that_a_stuck_monitor_cannot_send_is_reported_and_the_outcome_stays(self):
+        run = self.start_update("update_ms = 1500\nstate_hang_after = 20\n")
+        # The monitor's 21st query never comes back.
+        deadline = time.monotonic() + (30 if WINE else 5)
+        while len(run.calls("s_updState")) < 21 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(len(run.calls("s_updState")), 21)
+        run.esc()
+        run.expect(b"Update OK\r\n")
+        shown = visible(run.expect(PAUSE))
+        self.assertShows(b"The abort could not be sent to the library: the progress monitor was "
+                         b"stuck in a library call.\n", shown)
+        self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
+        # "Update OK" stays until a new key: the ESC does not end the pause.
+        if not WINE:
+            try:
+                late = run.child.read_nonblocking(4096, timeout=0.5)
+            except pexpect.TIMEOUT:
+                late = b""
+            self.assertEqual(late, b"", "the ESC typed during the update ended the pause")
+        run.back_to_menu()
+        self.assertEqual(run.quit(), 0)
+
     def test_progress_that_never_ends_is_stopped_after_about_a_second(self):
         run = self.start_update("update_ms = 300\nprogress = 10, 20, 50\n")
         run.expect(b"Update OK\r\n")
