@@ -417,10 +417,11 @@ class Dialogue:
             self.expect(HEAD)
         self.mode = "update"
 
-    def update_runs_on(self, margin_ms=700):
+    def update_runs_on(self, margin_ms=500):
         """The update's transfer runs on for a while yet (by the clock)."""
         u = self.update
-        return (self.mode == "update" and u.runs_ms > 0
+        # After an abort request the update may end at any moment.
+        return (self.mode == "update" and u.runs_ms > 0 and not u.abort_asked
                 and (time.monotonic() - u.started) * 1000 < u.runs_ms - margin_ms * SLOW)
 
     # Preconditions look at the model alone, never at the clock, so that
@@ -439,6 +440,10 @@ class Dialogue:
         if CTRL_C in noise:
             self.interrupt()
             return
+        if not self.update_runs_on():
+            # The update is over or nearly: keys now would be for its pause.
+            self.update_ends()
+            return
         self.step(f"noise {noise!r} during the update")
         for n in noise:
             self.run.send(n)
@@ -446,6 +451,9 @@ class Dialogue:
         self.done()
 
     def paste_during_the_update(self, n, seed):
+        if not self.update_runs_on():
+            self.update_ends()
+            return
         self.step(f"a paste of {n} menu keys during the update")
         keys = random.Random(seed).choices(b"udciUDCI8x ", k=n)
         self.run.send(bytes(keys))
@@ -478,8 +486,12 @@ class Dialogue:
             # back: only a monitor that ended during the transfer escapes.
             may_hang = u.monitor_stuck or self.scenario["state_hang"] and not (
                 u.monitor_ends_at_once and u.runs_ms > 0 and not u.abort_asked)
-            ends_by_itself = not may_hang and (monitor_takes_it or u.monitor_ends_at_once
-                                               or self.scenario["progress"] is None)
+            # After the update the stand-in answers with 100 for success,
+            # else the result itself: only a value outside 0 to 99 ends it.
+            end_value = 100 if result == 0 else result
+            ends_by_itself = not may_hang and (
+                monitor_takes_it or u.monitor_ends_at_once
+                or (self.scenario["progress"] is None and not 0 <= end_value <= 99))
             note(f"outcome to pause: {waited * 1000:.0f} ms")
             if ends_by_itself:
                 Budget.worst_pause = max(Budget.worst_pause, waited)
