@@ -22,6 +22,12 @@ const int CONSOLE_LEAVE_WAIT_MS = 1000;
 const int MONITOR_SLOTS = 4;
 const char *const STOP_NOTICE =
     "Interrupted: stopping the update; lanflash ends when the interface has finished.";
+const char *const NO_MONITOR_NOTICE =
+    "Interrupted: the update cannot be stopped (no progress monitor runs); lanflash ends when "
+    "the interface has finished.";
+const char *const NO_MONITOR =
+    "No progress display: the progress monitor could not be started, and ESC cannot abort "
+    "this update.\n";
 
 // A monitor's life. A stopped monitor that is stuck in a library call is
 // abandoned; it frees its slot itself if the call ever returns.
@@ -32,6 +38,8 @@ enum Phase { IDLE, IN_CONSOLE, IN_LIBRARY, STOPPED };
 struct MonitorSlot {
     std::atomic<int> life{FREE};
     std::atomic<int> phase{IDLE};
+    std::atomic<bool> abortAsked{false}; // ESC or a stop seen
+    std::atomic<bool> abortSent{false};  // the abort request came back from the library
     std::thread thread;
 };
 
@@ -67,7 +75,12 @@ void runMonitor(MonitorSlot &slot) {
             return;
         if (abort) {
             done = true;
-            if (!guarded(slot, IN_LIBRARY, [] { library::s_updState(1); })) return;
+            slot.abortAsked.store(true);
+            if (!guarded(slot, IN_LIBRARY, [&] {
+                    library::s_updState(1);
+                    slot.abortSent.store(true);
+                }))
+                return;
         }
         int progress = 0;
         if (!guarded(slot, IN_LIBRARY, [&] { progress = library::s_updState(0); })) return;
@@ -90,6 +103,8 @@ MonitorSlot *startMonitor() {
         int free = FREE;
         if (!slot.life.compare_exchange_strong(free, RUNNING)) continue;
         slot.phase.store(IDLE);
+        slot.abortAsked.store(false);
+        slot.abortSent.store(false);
         try {
             slot.thread = std::thread(progressMonitor, &slot);
         } catch (const std::system_error &) {
@@ -128,8 +143,8 @@ void stopMonitor(MonitorSlot &monitor) {
 
 // Waits at most END_WAIT_PASSES x POLL_MS for the monitor, then stops it.
 // Each sleep may overshoot a little; the clock keeps the whole wait within
-// its second.
-void endMonitor(MonitorSlot *monitor) {
+// its second. True when the monitor had to be stopped.
+bool endMonitor(MonitorSlot *monitor) {
     const long long deadline = monotonicMs() + END_WAIT_PASSES * POLL_MS;
     int state = STILL_ACTIVE;
     for (int pass = 0; pass < END_WAIT_PASSES; pass++) {
@@ -137,13 +152,25 @@ void endMonitor(MonitorSlot *monitor) {
         if (state != STILL_ACTIVE || monotonicMs() >= deadline) break;
         sleepMs(POLL_MS);
     }
-    if (monitor == nullptr) return;
+    if (monitor == nullptr) return false;
     if (state == STILL_ACTIVE) {
         stopMonitor(*monitor);
-    } else {
-        monitor->thread.join();
-        monitor->life.store(FREE);
+        return true;
     }
+    monitor->thread.join();
+    monitor->life.store(FREE);
+    return false;
+}
+
+// The abort that the operator asked for (ESC, or a stop) reaches the library
+// only through the monitor. When it could not, the operator is told so, and
+// does not take the outcome for an aborted update.
+void reportAbortNotSent(bool asked, bool sent, bool hadMonitor, bool stuck) {
+    if (!asked || sent) return;
+    const char *why = !hadMonitor ? "no progress monitor ran"
+                      : stuck     ? "the progress monitor was stuck in a library call"
+                                  : "the progress monitor had already ended";
+    conPrintf("The abort could not be sent to the library: %s.\n", why);
 }
 
 const char *const RESULT_LINES[8] = {
@@ -197,14 +224,24 @@ void updateInterfaceFirmware(void) {
     beginProtected(STOP_NOTICE);
     beginFineTiming();
     MonitorSlot *monitor = startMonitor();
+    if (monitor == nullptr) {
+        beginProtected(NO_MONITOR_NOTICE);
+        conPrintf("%s", NO_MONITOR);
+    }
     // The library gets a copy, never the shared buffer itself.
     char ip[TEMP_IP_SIZE];
     memcpy(ip, tempIp, sizeof ip);
     ip[sizeof ip - 1] = '\0';
     int result = library::s_updInterface(mac, ip, interfaceFirmwarePath);
     printOutcome(result);
-    endMonitor(monitor);
+    bool stuck = endMonitor(monitor);
     endFineTiming();
+    // Keys typed during the update were for the monitor: neither the pause
+    // nor the menu acts on them. An ESC among them never reached the library.
+    bool escLeft = discardKeys();
+    bool asked = escLeft || stopRequested() || (monitor != nullptr && monitor->abortAsked.load());
+    bool sent = monitor != nullptr && monitor->abortSent.load();
+    reportAbortNotSent(asked, sent, monitor != nullptr, stuck);
     conPrintf("\n");
     if (leaveProtected()) return;
     pauseForKey("pause");

@@ -37,13 +37,18 @@ int runLanflash(int argc, char *argv[]) {
     if (argc < 3 || argc > 4) {
         conPrintf("No path to FW-Files in function-call\n");
         pauseForKey("Pause");
-    } else if (!fitsPath(argv[1]) || !fitsPath(argv[2])) {
-        // A cut path could name another file: use neither.
-        conPrintf("Path to FW-File too long (max. 127 characters)\n");
-        pauseForKey("Pause");
     } else {
-        strcpy(interfaceFirmwarePath, argv[1]);
-        strcpy(hfFirmwarePath, argv[2]);
+        // A cut path could name another file: an over-long one gives way to
+        // its default, and the other path stays.
+        char *paths[2] = {interfaceFirmwarePath, hfFirmwarePath};
+        for (int i = 0; i < 2; i++) {
+            if (fitsPath(argv[i + 1])) {
+                strcpy(paths[i], argv[i + 1]);
+            } else {
+                conPrintf("Path to FW-File too long (max. 127 characters)\n");
+                pauseForKey("Pause");
+            }
+        }
     }
     conPrintf("Using FW-Files:\n**%s**\n**%s**\n\n\n", interfaceFirmwarePath, hfFirmwarePath);
 

@@ -30,6 +30,11 @@ bool keyAvailable(void);
 // console cannot be read.
 int readKey(void);
 
+// Drops every key typed so far and not yet read, a half-read key included,
+// so that nothing typed before acts on what comes next. True when ESC was
+// among them.
+bool discardKeys(void);
+
 // Formatted output that reaches the screen at once; each call comes out
 // whole, also when two threads print.
 void conPrintf(const char *format, ...) LANFLASH_PRINTF_FORMAT(1, 2);

@@ -39,9 +39,10 @@ bool g_noticeShown = false; // under g_outputLock
 std::atomic<bool> g_watching{false};
 
 std::mutex g_outputLock;
-std::atomic<int> g_pendingSecond{-1};
 bool g_inputEnded = false; // end of input is final
-KeyReader g_keys;
+// The one reader of the terminal's keys, shared by the main thread and the
+// progress monitor.
+Keyboard g_keyboard;
 
 void restoreTerminal() {
     if (g_termiosSaved) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
@@ -206,6 +207,14 @@ void installCrashHandlers() {
     for (int sig : CRASH_SIGNALS) sigaction(sig, &action, nullptr);
 }
 
+// Returns once the terminal has a byte or has ended, a stop is requested,
+// or timeoutMs have passed.
+void ttyWait(void *, int timeoutMs) {
+    struct pollfd p[2] = {{g_ttyFd, POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
+    while (poll(p, g_stopLatch[0] >= 0 ? 2 : 1, timeoutMs) < 0 && errno == EINTR) {
+    }
+}
+
 // Waits for the terminal, or for a stop request, which ends the wait like
 // the end of input.
 int ttyNextByte(void *, int timeoutMs) {
@@ -235,7 +244,7 @@ void startConsole() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
     setvbuf(stdout, nullptr, _IONBF, 0);
     signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
-    g_keys = keyReaderOn(ttyNextByte, nullptr);
+    keyboardOn(g_keyboard, ttyNextByte, ttyWait, nullptr, monotonicMs);
     t_altStack.slot = claimAltStack();
     installCrashHandlers();
     if (pipe(g_stopLatch) == 0) {
@@ -320,36 +329,20 @@ void clearScreen(void) {
 
 void pauseForKey(const char *) {
     conPrintf("Press any key to continue . . . ");
-    if (haveKeys()) {
-        // The rest of an earlier key is no key press of its own.
-        g_pendingSecond.store(-1);
-        int second;
-        readKeyFrom(g_keys, &second);
-    }
+    if (haveKeys()) keyboardPause(g_keyboard);
     if (stopRequested()) showStopNotice();
     else conPrintf("\n");
 }
 
-bool keyAvailable(void) {
-    if (g_pendingSecond.load() >= 0) return true;
-    if (!haveKeys()) return false;
-    if (keyBytesHeld(g_keys)) return true;
-    struct pollfd p = {g_ttyFd, POLLIN, 0};
-    return poll(&p, 1, 0) > 0;
-}
+bool keyAvailable(void) { return haveKeys() && keyboardAvailable(g_keyboard); }
 
-int readKey(void) {
-    int pending = g_pendingSecond.exchange(-1);
-    if (pending >= 0) return pending;
-    if (!haveKeys()) return -1;
-    int second;
-    int code = readKeyFrom(g_keys, &second);
-    if (code == 0 && second >= 0) g_pendingSecond.store(second);
-    return code;
-}
+int readKey(void) { return haveKeys() ? keyboardRead(g_keyboard) : -1; }
+
+bool discardKeys(void) { return haveKeys() && keyboardDiscard(g_keyboard); }
 
 int readInput(int mode, char *buf, int size) {
-    return readInputFrom(mode, buf, size, &g_inputEnded, linesFromTerminal() ? &g_keys : nullptr,
+    KeySource keys = keysOf(g_keyboard);
+    return readInputFrom(mode, buf, size, &g_inputEnded, linesFromTerminal() ? &keys : nullptr,
                          echoTyped, stdin);
 }
 

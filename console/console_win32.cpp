@@ -135,6 +135,8 @@ void conPrintf(const char *format, ...) {
 void clearScreen(void) { system("cls"); }
 
 void pauseForKey(const char *command) {
+    // The rest of a key read before is no new key press.
+    g_pendingSecond.store(-1);
     if (!inSection()) {
         system(command);
         return;
@@ -142,7 +144,6 @@ void pauseForKey(const char *command) {
     // Inside a device write the wait must end at a stop request, which the
     // command interpreter's pause would not report.
     conPrintf("Press any key to continue . . . ");
-    g_pendingSecond.store(-1);
     while (!stopRequested()) {
         if (_kbhit()) {
             swallowKey();
@@ -167,6 +168,17 @@ int readKey(void) {
         return 0;
     }
     return code & 0xFF;
+}
+
+bool discardKeys(void) {
+    g_pendingSecond.store(-1);
+    bool esc = false;
+    while (_kbhit()) {
+        int code = _getch();
+        if (code == 0 || code == 0xE0) _getch();
+        else if (code == 27) esc = true;
+    }
+    return esc;
 }
 
 int readInput(int mode, char *buf, int size) {

@@ -19,7 +19,7 @@ const unsigned char LETTER_SCAN[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
 // The keys that terminals send as sequences, in the rows of PC_CODES.
 enum PcKey {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-    HOME, UP, PGUP, LEFT, RIGHT, END, DOWN, PGDN, INS, DEL, TAB,
+    HOME, UP, PGUP, LEFT, RIGHT, END, DOWN, PGDN, INS, DEL, TAB, CENTER,
     NO_KEY = -1
 };
 
@@ -50,6 +50,7 @@ const unsigned char PC_CODES[][4] = {
     {0x52, 0x52, 0x92, 0xA2}, // Ins
     {0x53, 0x53, 0x93, 0xA3}, // Del
     {0x09, 0x0F, 0x94, 0xA5}, // Tab; without a modifier it is the character 9
+    {0x4C, 0x4C, 0x8F, 0x00}, // keypad 5 with NumLock off; Alt gives no key
 };
 
 // Modifier bits, as xterm sends them less one.
@@ -67,6 +68,7 @@ KeyDecode pcKey(int consumed, int pc, int mods) {
     else if (mods & MOD_CTRL) table = CTRL;
     else if (mods & MOD_SHIFT) table = SHIFT;
     if (pc == TAB && table == PLAIN) return key(consumed, 9);
+    if (PC_CODES[pc][table] == 0) return passOver(consumed);
     return special(consumed, PC_CODES[pc][table]);
 }
 
@@ -80,9 +82,27 @@ const FinalKey FINAL_KEYS[] = {
     {'A', UP, 0},    {'B', DOWN, 0},  {'C', RIGHT, 0}, {'D', LEFT, 0},
     {'H', HOME, 0},  {'F', END, 0},   {'P', F1, 0},    {'Q', F2, 0},
     {'R', F3, 0},    {'S', F4, 0},    {'Z', TAB, MOD_SHIFT},
+    // Keypad 5 with NumLock off: xterm's ESC [ E and ESC O E, the Linux
+    // console's ESC [ G.
+    {'E', CENTER, 0}, {'G', CENTER, 0},
 };
 // rxvt's cursor keys: ESC [ a is Shift+Up, ESC O a is Ctrl+Up.
 const FinalKey RXVT_CURSOR_KEYS[] = {{'a', UP, 0}, {'b', DOWN, 0}, {'c', RIGHT, 0}, {'d', LEFT, 0}};
+
+// The keypad in application mode, ESC O and a letter: its digit keys are the
+// keys they are with NumLock off, as the PC console reports them, and its
+// other keys their characters.
+const FinalKey KEYPAD_DIGITS[] = {
+    {'p', INS, 0},  {'q', END, 0},    {'r', DOWN, 0}, {'s', PGDN, 0},  {'t', LEFT, 0},
+    {'u', CENTER, 0}, {'v', RIGHT, 0}, {'w', HOME, 0}, {'x', UP, 0},   {'y', PGUP, 0},
+    {'n', DEL, 0},
+};
+struct KeypadChar {
+    unsigned char final;
+    unsigned char code;
+};
+const KeypadChar KEYPAD_CHARS[] = {{'M', 13},  {'j', '*'}, {'k', '+'}, {'l', ','},
+                                   {'m', '-'}, {'o', '/'}, {'X', '='}};
 
 // Keys named by the number of an ESC [ n ~ sequence. The Linux console, rxvt
 // and PuTTY send Shift+F3 to Shift+F10 as the VT220's F13 to F20.
@@ -130,13 +150,15 @@ struct Sequence {
     int mods;
     bool cut;     // passed over before its end, which is still to come
     bool bareSs3; // ESC O followed by no sequence: Alt+O
+    int character; // a key that is a character (the keypad's), else -1
 };
 
-Sequence seqNeedMore() { return Sequence{0, NO_KEY, 0, false, false}; }
-Sequence seqPassOver(int consumed) { return Sequence{consumed, NO_KEY, 0, false, false}; }
+Sequence seqNeedMore() { return Sequence{0, NO_KEY, 0, false, false, -1}; }
+Sequence seqPassOver(int consumed) { return Sequence{consumed, NO_KEY, 0, false, false, -1}; }
 Sequence seqKey(int consumed, int key, int mods) {
-    return Sequence{consumed, key, mods, false, false};
+    return Sequence{consumed, key, mods, false, false, -1};
 }
+Sequence seqChar(int consumed, int code) { return Sequence{consumed, NO_KEY, 0, false, false, code}; }
 
 // Names the key of a sequence once its final byte is in. params holds count
 // numbers (an empty one counts as 0); odd says that bytes came that no key
@@ -166,6 +188,12 @@ Sequence nameKey(bool csi, const int *params, int count, bool odd, unsigned char
         const NumberedKey *k =
             count == 1 ? lookUp(NUMBERED_KEYS, params[0], &NumberedKey::number) : nullptr;
         return k == nullptr ? seqPassOver(consumed) : seqKey(consumed, k->key, k->mods | end->mods);
+    }
+    if (!csi && count == 0) {
+        const FinalKey *digit = lookUp(KEYPAD_DIGITS, final, &FinalKey::final);
+        if (digit != nullptr) return seqKey(consumed, digit->key, 0);
+        const KeypadChar *c = lookUp(KEYPAD_CHARS, final, &KeypadChar::final);
+        if (c != nullptr) return seqChar(consumed, c->code);
     }
     const FinalKey *rxvt = count == 0 ? lookUp(RXVT_CURSOR_KEYS, final, &FinalKey::final) : nullptr;
     if (rxvt != nullptr) return seqKey(consumed, rxvt->key, csi ? MOD_SHIFT : MOD_CTRL);
@@ -212,14 +240,14 @@ Sequence parseSequence(const unsigned char *bytes, int len, bool complete) {
         } else if (b >= 0x40 && b <= 0x7E) {
             return nameKey(csi, params, count, odd, b, i + 1);
         } else if (!csi && i == 2) {
-            return Sequence{2, NO_KEY, 0, false, true};
+            return Sequence{2, NO_KEY, 0, false, true, -1};
         } else {
             // Not part of a sequence: drop what came before it.
             return seqPassOver(i);
         }
     }
     if (!complete && len < KEY_SEQ_MAX) return seqNeedMore();
-    if (!csi && len == 2) return Sequence{2, NO_KEY, 0, false, true};
+    if (!csi && len == 2) return Sequence{2, NO_KEY, 0, false, true, -1};
     Sequence cut = seqPassOver(len);
     cut.cut = len >= KEY_SEQ_MAX;
     return cut;
@@ -228,6 +256,7 @@ Sequence parseSequence(const unsigned char *bytes, int len, bool complete) {
 KeyDecode fromSequence(const Sequence &s) {
     if (s.consumed == 0) return needMore();
     if (s.bareSs3) return special(s.consumed, LETTER_SCAN['o' - 'a']);
+    if (s.character >= 0) return key(s.consumed, s.character);
     if (s.key == NO_KEY) {
         KeyDecode d = passOver(s.consumed);
         d.cut = s.cut;
@@ -267,39 +296,82 @@ KeyDecode decodeKey(const unsigned char *bytes, int len, bool complete) {
     return passOver(2);
 }
 
-KeyReader keyReaderOn(int (*nextByte)(void *context, int timeoutMs), void *context) {
+KeyReader keyReaderOn(int (*nextByte)(void *context, int timeoutMs), void *context,
+                      long long (*clockMs)(void)) {
     KeyReader reader;
+    reader.clockMs = clockMs;
     reader.nextByte = nextByte;
     reader.context = context;
     reader.heldLen = 0;
     reader.draining = false;
+    reader.lastByteMs = 0;
+    reader.quietOver = false;
+    reader.readyFirst = -1;
+    reader.readySecond = -1;
     return reader;
 }
 
-int readKeyFrom(KeyReader &reader, int *second) {
-    *second = -1;
+namespace {
+
+// A byte into the reader; while an overlong sequence drains, its parameter
+// bytes and its final byte go.
+void takeByte(KeyReader &reader, int b) {
+    reader.lastByteMs = reader.clockMs != nullptr ? reader.clockMs() : 0;
+    reader.quietOver = false;
+    if (reader.draining) {
+        if (b >= 0x20 && b <= 0x3F) return;
+        reader.draining = false;
+        if (b >= 0x40 && b <= 0x7E) return;
+    }
+    reader.held[reader.heldLen++] = (unsigned char)b;
+}
+
+// How much longer to wait for the rest of a sequence; 0 when the wait is over.
+int quietLeft(const KeyReader &reader, bool flush) {
+    if (flush || reader.quietOver) return 0;
+    if (reader.clockMs == nullptr) return ESC_WAIT_MS;
+    long long quiet = reader.clockMs() - reader.lastByteMs;
+    return quiet >= ESC_WAIT_MS || quiet < 0 ? 0 : (int)(ESC_WAIT_MS - quiet);
+}
+
+} // namespace
+
+KeyPoll pollKeyFrom(KeyReader &reader, int *waitMs, bool flush) {
+    *waitMs = -1;
     for (;;) {
+        if (reader.readyFirst >= 0) return KEY_READY;
         if (reader.heldLen == 0) {
-            int b = reader.nextByte(reader.context, reader.draining ? ESC_WAIT_MS : -1);
-            if (b == BYTE_END) return -1;
-            if (b < 0) {
-                reader.draining = false;
+            int b = reader.nextByte(reader.context, 0);
+            if (b == BYTE_END) return KEY_ENDED;
+            if (b >= 0) {
+                takeByte(reader, b);
                 continue;
             }
             if (reader.draining) {
-                // Parameter bytes go on; a final byte ends the sequence.
-                if (b >= 0x20 && b <= 0x3F) continue;
+                int left = quietLeft(reader, flush);
+                if (left > 0) {
+                    *waitMs = left;
+                    return KEY_WAIT;
+                }
                 reader.draining = false;
-                if (b >= 0x40 && b <= 0x7E) continue;
             }
-            reader.held[reader.heldLen++] = (unsigned char)b;
+            return KEY_WAIT;
         }
         KeyDecode d = decodeKey(reader.held, reader.heldLen, reader.heldLen == KEY_SEQ_MAX);
         if (d.consumed == 0) {
-            int b = reader.nextByte(reader.context, ESC_WAIT_MS);
+            // After a wait that ended without a byte, what comes next is the
+            // next key's.
+            int b = reader.quietOver ? BYTE_END : reader.nextByte(reader.context, 0);
             if (b >= 0) {
-                reader.held[reader.heldLen++] = (unsigned char)b;
+                takeByte(reader, b);
                 continue;
+            }
+            if (b == BYTE_TIMEOUT) {
+                int left = quietLeft(reader, flush);
+                if (left > 0) {
+                    *waitMs = left;
+                    return KEY_WAIT;
+                }
             }
             d = decodeKey(reader.held, reader.heldLen, true);
         }
@@ -307,13 +379,135 @@ int readKeyFrom(KeyReader &reader, int *second) {
         reader.heldLen -= d.consumed;
         reader.draining = d.cut;
         if (d.first >= 0) {
-            *second = d.second;
-            return d.first;
+            reader.readyFirst = d.first;
+            reader.readySecond = d.second;
         }
     }
 }
 
-bool keyBytesHeld(const KeyReader &reader) { return reader.heldLen > 0; }
+int takeReadyKey(KeyReader &reader, int *second) {
+    int first = reader.readyFirst;
+    *second = first >= 0 ? reader.readySecond : -1;
+    reader.readyFirst = -1;
+    reader.readySecond = -1;
+    return first;
+}
+
+int readKeyFrom(KeyReader &reader, int *second) {
+    *second = -1;
+    for (;;) {
+        int waitMs;
+        KeyPoll poll = pollKeyFrom(reader, &waitMs);
+        if (poll == KEY_READY) return takeReadyKey(reader, second);
+        if (poll == KEY_ENDED) return -1;
+        int b = reader.nextByte(reader.context, waitMs);
+        if (b >= 0) {
+            takeByte(reader, b);
+        } else if (b == BYTE_TIMEOUT) {
+            reader.quietOver = true;
+        } else if (reader.heldLen == 0) {
+            return -1;
+        } else {
+            reader.quietOver = true; // input ended: what is held is all there is
+        }
+    }
+}
+
+// ---- the keyboard that threads share ----
+
+void keyboardOn(Keyboard &keyboard, int (*nextByte)(void *context, int timeoutMs),
+                void (*waitForInput)(void *context, int timeoutMs), void *context,
+                long long (*clockMs)(void)) {
+    std::lock_guard<std::mutex> hold(keyboard.lock);
+    keyboard.reader = keyReaderOn(nextByte, context, clockMs);
+    keyboard.pendingSecond = -1;
+    keyboard.waitForInput = waitForInput;
+}
+
+bool keyboardAvailable(Keyboard &keyboard) {
+    std::lock_guard<std::mutex> hold(keyboard.lock);
+    if (keyboard.pendingSecond >= 0) return true;
+    int waitMs;
+    return pollKeyFrom(keyboard.reader, &waitMs) != KEY_WAIT;
+}
+
+namespace {
+
+// The next whole key; with keepSecond, a pending second code comes first and
+// a new one is left pending. The lock is held only while bytes are decoded.
+int keyboardNext(Keyboard &keyboard, bool keepSecond, int *second) {
+    *second = -1;
+    for (;;) {
+        int waitMs;
+        {
+            std::lock_guard<std::mutex> hold(keyboard.lock);
+            if (keepSecond && keyboard.pendingSecond >= 0) {
+                int code = keyboard.pendingSecond;
+                keyboard.pendingSecond = -1;
+                return code;
+            }
+            KeyPoll poll = pollKeyFrom(keyboard.reader, &waitMs);
+            if (poll == KEY_ENDED) return -1;
+            if (poll == KEY_READY) {
+                int first = takeReadyKey(keyboard.reader, second);
+                if (keepSecond && *second >= 0) {
+                    keyboard.pendingSecond = *second;
+                    *second = -1;
+                }
+                return first;
+            }
+        }
+        keyboard.waitForInput(keyboard.reader.context, waitMs);
+    }
+}
+
+} // namespace
+
+int keyboardRead(Keyboard &keyboard) {
+    int second;
+    return keyboardNext(keyboard, true, &second);
+}
+
+int keyboardReadWhole(Keyboard &keyboard, int *second) {
+    return keyboardNext(keyboard, false, second);
+}
+
+int keyboardPause(Keyboard &keyboard) {
+    {
+        std::lock_guard<std::mutex> hold(keyboard.lock);
+        keyboard.pendingSecond = -1;
+    }
+    int second;
+    return keyboardNext(keyboard, false, &second);
+}
+
+bool keyboardDiscard(Keyboard &keyboard) {
+    std::lock_guard<std::mutex> hold(keyboard.lock);
+    keyboard.pendingSecond = -1;
+    bool esc = false;
+    int waitMs;
+    while (pollKeyFrom(keyboard.reader, &waitMs, true) == KEY_READY) {
+        int second;
+        esc = takeReadyKey(keyboard.reader, &second) == 27 || esc;
+    }
+    return esc;
+}
+
+namespace {
+
+int nextFromReader(void *context, int *second) {
+    return readKeyFrom(*static_cast<KeyReader *>(context), second);
+}
+
+int nextFromKeyboard(void *context, int *second) {
+    return keyboardReadWhole(*static_cast<Keyboard *>(context), second);
+}
+
+} // namespace
+
+KeySource keysOf(KeyReader &reader) { return KeySource{nextFromReader, &reader}; }
+
+KeySource keysOf(Keyboard &keyboard) { return KeySource{nextFromKeyboard, &keyboard}; }
 
 namespace {
 
@@ -339,14 +533,14 @@ bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 } // namespace
 
-int editLine(KeyReader &keys, void (*echo)(const char *text, int len), char *buf, int size,
+int editLine(KeySource keys, void (*echo)(const char *text, int len), char *buf, int size,
              bool *ended) {
     if (size < 3) return -1;
     char line[LINE_MAX_CHARS];
     int length = 0;
     for (;;) {
         int second;
-        int code = readKeyFrom(keys, &second);
+        int code = keys.next(keys.context, &second);
         if (code < 0 || code == 4) { // end of input, or Ctrl+D
             *ended = true;
             if (length == 0) return -1;
@@ -387,6 +581,12 @@ int streamLine(FILE *in, char *buf, int size, bool *ended) {
             if (n == 0) return -1;
             break;
         }
+        if (c == '\r') {
+            // CR LF is a line end, as a text-mode stream reads it.
+            int next = getc(in);
+            if (next == '\n') c = '\n';
+            else if (next != EOF) ungetc(next, in);
+        }
         buf[n++] = (char)c;
         if (c == '\n') break;
     }
@@ -394,7 +594,7 @@ int streamLine(FILE *in, char *buf, int size, bool *ended) {
     return finishLine(buf);
 }
 
-int readInputFrom(int mode, char *buf, int size, bool *ended, KeyReader *keys,
+int readInputFrom(int mode, char *buf, int size, bool *ended, KeySource *keys,
                   void (*echo)(const char *text, int len), FILE *stream) {
     if (mode != 1) return -1;
     int shown = size - 2;

@@ -20,8 +20,9 @@ struct Stream {
 int nextByte(void *context, int timeoutMs) {
     Stream &s = *static_cast<Stream *>(context);
     while (s.next < s.size && s.data[s.next] == PAUSE_BYTE) {
+        if (timeoutMs == 0) return BYTE_TIMEOUT;
         s.next++;
-        if (timeoutMs >= 0) return BYTE_TIMEOUT;
+        if (timeoutMs > 0) return BYTE_TIMEOUT;
     }
     if (s.next >= s.size) return BYTE_END;
     return s.data[s.next++];

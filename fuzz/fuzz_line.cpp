@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         unsigned char *buf = static_cast<unsigned char *>(malloc((size_t)bufSize));
         // From a terminal: reads follow each other until input ends.
         Stream stream{data, size, 0};
-        KeyReader keys = keyReaderOn(nextByte, &stream);
+        KeyReader reader = keyReaderOn(nextByte, &stream);
+        KeySource keys = keysOf(reader);
         bool ended = false;
         for (int reads = 0; reads < 64 && !ended; reads++) {
             if (bufSize > 0) memset(buf, UNTOUCHED, (size_t)bufSize);

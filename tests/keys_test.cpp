@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -19,11 +24,14 @@ struct ByteScript {
     size_t next = 0;
 };
 
+// At a pause a look without waiting finds nothing, a timed wait ends
+// without a byte, and a wait without limit gets the byte after it.
 int scriptedByte(void *context, int timeoutMs) {
     ByteScript &s = *static_cast<ByteScript *>(context);
     while (s.next < s.bytes.size() && s.bytes[s.next] == PAUSE) {
+        if (timeoutMs == 0) return BYTE_TIMEOUT;
         s.next++;
-        if (timeoutMs >= 0) return BYTE_TIMEOUT;
+        if (timeoutMs > 0) return BYTE_TIMEOUT;
     }
     if (s.next >= s.bytes.size()) return BYTE_END;
     return s.bytes[s.next++];
@@ -140,6 +148,18 @@ TEST(KeyDecoder, ModifiedKeysGetThePcConsolesCodes) {
         {"alt+ctrl+page down, ESC prefix", bytesOf("\x1b\x1b[6;5~"), {0, 0xA1}},
         {"ESC before a focus report", bytesOf("\x1b\x1b[Ix"), {27, 'x'}},
         {"ESC before a letter", bytesOf("\x1b\x1bx"), {27, 0, 0x2D}},
+        // The keypad with NumLock off: keypad 5, and application mode's keys.
+        {"keypad 5, xterm", bytesOf("\x1b[E"), {0, 0x4C}},
+        {"keypad 5, xterm cursor mode", bytesOf("\x1bOE"), {0, 0x4C}},
+        {"keypad 5, linux console", bytesOf("\x1b[G"), {0, 0x4C}},
+        {"ctrl+keypad 5", bytesOf("\x1b[1;5E"), {0, 0x8F}},
+        {"alt+keypad 5 is no key", bytesOf("\x1b[1;3E" "x"), {'x'}},
+        {"keypad 5, application mode", bytesOf("\x1bOu"), {0, 0x4C}},
+        {"keypad 7, application mode", bytesOf("\x1bOw"), {0, 0x47}},
+        {"keypad 0, application mode", bytesOf("\x1bOp"), {0, 0x52}},
+        {"keypad point, application mode", bytesOf("\x1bOn"), {0, 0x53}},
+        {"keypad enter", bytesOf("\x1bOM"), {13}},
+        {"keypad plus and minus", bytesOf("\x1bOk\x1bOm"), {'+', '-'}},
         // ESC O that starts no sequence is Alt+O.
         {"alt+O", bytesOf("\x1bO"), {0, 0x18}},
         {"alt+O then enter", bytesOf("\x1bO\r"), {0, 0x18, 13}},
@@ -194,6 +214,176 @@ TEST(KeyDecoder, EveryCodeStaysWithinAByte) {
     }
 }
 
+// ---- the keyboard that the main thread and the monitor share ----
+
+// Bytes as a terminal hands them over: those typed so far, and nothing more
+// until more are typed. Time moves only when the keyboard waits.
+struct LiveBytes {
+    std::mutex lock;
+    std::condition_variable typed;
+    std::string bytes;
+    size_t next = 0;
+    bool threads = false; // waits block for real bytes from another thread
+};
+long long g_liveClock = 0;
+long long liveClock() { return g_liveClock; }
+
+int liveByte(void *context, int) {
+    LiveBytes &l = *static_cast<LiveBytes *>(context);
+    std::lock_guard<std::mutex> hold(l.lock);
+    if (l.next >= l.bytes.size()) return BYTE_TIMEOUT;
+    return (unsigned char)l.bytes[l.next++];
+}
+
+void liveWait(void *context, int timeoutMs) {
+    LiveBytes &l = *static_cast<LiveBytes *>(context);
+    std::unique_lock<std::mutex> hold(l.lock);
+    if (l.threads) {
+        l.typed.wait_for(hold, std::chrono::milliseconds(timeoutMs < 0 ? 50 : timeoutMs),
+                         [&] { return l.next < l.bytes.size(); });
+    } else if (timeoutMs > 0) {
+        g_liveClock += timeoutMs;
+    }
+}
+
+void typeLive(LiveBytes &l, const std::string &bytes) {
+    {
+        std::lock_guard<std::mutex> hold(l.lock);
+        l.bytes += bytes;
+    }
+    l.typed.notify_all();
+}
+
+class SharedKeyboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_liveClock = 0;
+        keyboardOn(keyboard, liveByte, liveWait, &live, liveClock);
+    }
+    LiveBytes live;
+    Keyboard keyboard;
+};
+
+TEST_F(SharedKeyboard, AvailableOnlyWhenAKeyIsThereAndSequencesOfNoKeyGoAsItLooks) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool available;
+    };
+    const std::vector<Case> cases = {
+        {"nothing typed", "", false},
+        {"focus in", "\x1b[I", false},
+        {"focus out", "\x1b[O", false},
+        {"paste markers", "\x1b[200~\x1b[201~", false},
+        {"alt+minus", "\x1b-", false},
+        {"alt+enter", "\x1b\r", false},
+        {"a mouse report", "\x1b[<0;3;4M", false},
+        {"keypad 5", "\x1b[E", true},
+        {"a letter", "u", true},
+        {"a focus report, then a letter", "\x1b[Iu", true},
+        {"a begun sequence", "\x1b[1;5", false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        typeLive(live, c.bytes);
+        EXPECT_EQ(keyboardAvailable(keyboard), c.available) << c.name;
+        if (c.available) {
+            EXPECT_NE(keyboardRead(keyboard), -1) << c.name;
+        }
+        EXPECT_EQ(g_liveClock, 0) << c.name << ": asking waited";
+    }
+}
+
+TEST_F(SharedKeyboard, LoneEscIsAKeyOnceItsWaitIsOverWithoutAnyoneWaiting) {
+    typeLive(live, "\x1b");
+    EXPECT_FALSE(keyboardAvailable(keyboard));
+    g_liveClock += ESC_WAIT_MS - 1;
+    EXPECT_FALSE(keyboardAvailable(keyboard));
+    g_liveClock += 1;
+    EXPECT_TRUE(keyboardAvailable(keyboard));
+    EXPECT_EQ(keyboardRead(keyboard), 27);
+    // A sequence's rest that comes in time makes one key.
+    typeLive(live, "\x1b");
+    EXPECT_FALSE(keyboardAvailable(keyboard));
+    g_liveClock += ESC_WAIT_MS / 2;
+    typeLive(live, "[A");
+    EXPECT_TRUE(keyboardAvailable(keyboard));
+    EXPECT_EQ(keyboardRead(keyboard), 0);
+    EXPECT_EQ(keyboardRead(keyboard), 0x48);
+    // A read that waits for a lone ESC waits no longer than its time.
+    typeLive(live, "\x1b");
+    long long before = g_liveClock;
+    EXPECT_EQ(keyboardRead(keyboard), 27);
+    EXPECT_EQ(g_liveClock - before, ESC_WAIT_MS);
+}
+
+TEST_F(SharedKeyboard, SecondCodeIsPendingUntilTheNextReadButNotAcrossAPause) {
+    typeLive(live, "\x1b[5~x");
+    EXPECT_EQ(keyboardRead(keyboard), 0);
+    EXPECT_TRUE(keyboardAvailable(keyboard));
+    EXPECT_EQ(keyboardRead(keyboard), 0x49);
+    // A line takes whole keys and leaves a pending second code alone.
+    typeLive(live, "\x1bOPy");
+    EXPECT_EQ(keyboardRead(keyboard), 'x');
+    EXPECT_EQ(keyboardRead(keyboard), 0);
+    int second;
+    EXPECT_EQ(keyboardReadWhole(keyboard, &second), 'y');
+    EXPECT_EQ(keyboardRead(keyboard), 0x3B);
+    // A pause waits for a new key press: the rest of the key before is no
+    // key press of its own and goes.
+    typeLive(live, "\x1b[Az");
+    EXPECT_EQ(keyboardRead(keyboard), 0);
+    EXPECT_EQ(keyboardPause(keyboard), 'z');
+    EXPECT_FALSE(keyboardAvailable(keyboard));
+}
+
+TEST_F(SharedKeyboard, DiscardDropsEverythingTypedAndTellsWhetherEscWasAmongIt) {
+    struct Case {
+        const char *name;
+        std::string bytes;
+        bool esc;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "", false},
+        {"letters and keys", "udci\x1bOP\x1b[5~", false},
+        {"an ESC among them", "ud\x1b\x1b" "ci", true},
+        {"a lone ESC at the end", std::string(600, 'u') + "\x1b", true},
+        {"alt+letter is no ESC", "\x1bu", false},
+        {"a begun sequence", "u\x1b[1;", false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        typeLive(live, "\x1b[6~");
+        EXPECT_EQ(keyboardRead(keyboard), 0); // its second code is pending
+        typeLive(live, c.bytes);
+        EXPECT_EQ(keyboardDiscard(keyboard), c.esc) << c.name;
+        EXPECT_FALSE(keyboardAvailable(keyboard)) << c.name;
+        typeLive(live, "x");
+        EXPECT_EQ(keyboardRead(keyboard), 'x') << c.name;
+        EXPECT_EQ(g_liveClock, 0) << c.name << ": discarding waited";
+    }
+}
+
+// A thread that waits for a key never holds up one that only asks whether
+// a key is there, and a key goes to exactly one of them.
+TEST_F(SharedKeyboard, AskingNeverWaitsWhileAnotherThreadWaitsForAKey) {
+    live.threads = true;
+    std::atomic<int> got{-2};
+    std::thread reader([&] { got = keyboardRead(keyboard); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto start = std::chrono::steady_clock::now();
+    int asked = 0;
+    for (; asked < 200; asked++) EXPECT_FALSE(keyboardAvailable(keyboard));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    typeLive(live, "\x1b[I"); // no key: the waiting reader goes on waiting
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(got, -2);
+    typeLive(live, "q");
+    reader.join();
+    EXPECT_EQ(got, 'q');
+    EXPECT_FALSE(keyboardAvailable(keyboard));
+}
+
 // ---- typed lines on a terminal ----
 
 std::string echoed;
@@ -212,7 +402,7 @@ Typed typeLine(const std::string &typing, int size, KeyReader *shared = nullptr)
     char buf[64];
     memset(buf, '@', sizeof buf);
     bool ended = false;
-    int count = editLine(reader, keepEcho, buf, size, &ended);
+    int count = editLine(keysOf(reader), keepEcho, buf, size, &ended);
     EXPECT_EQ(buf[size - 1], '@') << "wrote into the last two bytes";
     EXPECT_EQ(buf[size], '@') << "wrote past the buffer";
     return Typed{count, count < 0 ? std::string() : std::string(buf), ended};
@@ -343,6 +533,35 @@ TEST(StreamLine, LeavesTheRestOfALineForTheNextRead) {
     EXPECT_EQ(reads[3].count, 6);
     EXPECT_EQ(reads[3].stored, "B10022");
     EXPECT_FALSE(ended);
+}
+
+// A text-mode stream drops the CR of a CR LF line end: an answers file
+// written on Windows counts exactly as its LF form.
+TEST(StreamLine, CrLfLinesCountAsLfLines) {
+    const std::vector<std::pair<std::string, std::vector<int>>> files = {
+        {"192.168.1.50\n0A-0B-AA-2C-D5-96\n\nB10022\n", {18, 20, 20, 9}},
+        {std::string(16, 'm') + "\n" + std::string(15, 'i') + "\nx\n", {20, 18, 18, 18}},
+        {"6767\n\n67\n", {7, 7, 7}},
+        {"\n\nabc", {18, 18, 18, 18}},
+    };
+    for (const auto &f : files) {
+        std::string crlf;
+        for (char c : f.first) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        bool endedLf = false, endedCrLf = false;
+        std::vector<StreamRead> lf = readStream(f.first, f.second, &endedLf);
+        std::vector<StreamRead> dos = readStream(crlf, f.second, &endedCrLf);
+        for (size_t i = 0; i < lf.size(); i++) {
+            EXPECT_EQ(dos[i].count, lf[i].count) << i << " of " << f.first;
+            EXPECT_EQ(dos[i].stored, lf[i].stored) << i << " of " << f.first;
+        }
+        EXPECT_EQ(endedCrLf, endedLf) << f.first;
+    }
+    // A CR that ends no line stays a character.
+    bool ended = false;
+    std::vector<StreamRead> reads = readStream("a\rb\n\r", {18, 18}, &ended);
+    EXPECT_EQ(reads[0].stored, "a\rb");
+    EXPECT_EQ(reads[1].count, 1);
+    EXPECT_EQ(reads[1].stored, "\r");
 }
 
 TEST(StreamLine, EndOfInput) {

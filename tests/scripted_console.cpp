@@ -23,6 +23,8 @@ std::string g_typing;
 size_t g_typed = 0;
 std::deque<int> g_keys;
 int g_keysRead = 0;
+int g_keysDiscarded = 0;
+int g_keysAtPause = -1;
 int g_idlePolls = 0;
 bool g_inputEnded = false;
 std::atomic<long> g_mainSlept{0};
@@ -95,6 +97,8 @@ void reset() {
     g_typed = 0;
     g_keys.clear();
     g_keysRead = 0;
+    g_keysDiscarded = 0;
+    g_keysAtPause = -1;
     g_idlePolls = 0;
     g_inputEnded = false;
     g_mainSlept = 0;
@@ -160,6 +164,21 @@ int keysRead() {
     return g_keysRead;
 }
 
+int keysDiscarded() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_keysDiscarded;
+}
+
+int keysAtPause() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_keysAtPause;
+}
+
+std::vector<int> keysLeft() {
+    std::lock_guard<std::mutex> hold(g_lock);
+    return std::vector<int>(g_keys.begin(), g_keys.end());
+}
+
 void interruptAtPause(int code) { g_interruptAtPause = code; }
 
 long sleptWhenShown(const std::string &text) {
@@ -194,7 +213,8 @@ void setStopClock(unsigned ms) { g_stopClock.store(ms); }
 } // namespace scripted
 
 int readInput(int mode, char *buf, int size) {
-    return readInputFrom(mode, buf, size, &g_inputEnded, &g_lineKeys, echo, nullptr);
+    KeySource keys = keysOf(g_lineKeys);
+    return readInputFrom(mode, buf, size, &g_inputEnded, &keys, echo, nullptr);
 }
 
 void clearScreen(void) {
@@ -205,6 +225,7 @@ void clearScreen(void) {
 void pauseForKey(const char *command) {
     {
         std::lock_guard<std::mutex> hold(g_lock);
+        g_keysAtPause = (int)g_keys.size();
         g_screen += "[";
         g_screen += command;
         g_screen += "]";
@@ -230,6 +251,15 @@ int readKey(void) {
     g_keys.pop_front();
     g_keysRead++;
     return code;
+}
+
+bool discardKeys(void) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    bool esc = false;
+    for (int code : g_keys) esc = esc || code == 27;
+    g_keysDiscarded += (int)g_keys.size();
+    g_keys.clear();
+    return esc;
 }
 
 void conPrintf(const char *format, ...) {

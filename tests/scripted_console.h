@@ -36,6 +36,11 @@ long long mainClockMs();
 bool waitForScreen(const std::string &text, int timeoutMs = 5000);
 // How many keys readKey has delivered.
 int keysRead();
+// How many keys discardKeys has dropped, how many waited when the last
+// pause began (-1: no pause yet), and the keys still waiting.
+int keysDiscarded();
+int keysAtPause();
+std::vector<int> keysLeft();
 // An interrupt (a signal number) as the platform's handler reports it.
 void interrupt(int code);
 // The next wait for a key is ended by interrupt code instead of a key.

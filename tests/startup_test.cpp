@@ -47,6 +47,7 @@ struct StartCase {
 TEST_F(StartupTest, CommandLines) {
     const std::string TWO = "Using FW-Files:\n**a dir/fw.bin**\n**hf.bin**\n\n\n";
     const std::string LONG(128, 'p');
+    const std::string TOO_LONG = "Path to FW-File too long (max. 127 characters)\n[Pause]";
     const std::vector<StartCase> cases = {
         {"no arguments", {}, BANNER + VERSION + NO_PATHS + DEFAULTS, 0},
         {"one argument", {"a.bin"}, BANNER + VERSION + NO_PATHS + DEFAULTS, 0},
@@ -62,13 +63,14 @@ TEST_F(StartupTest, CommandLines) {
         {"127 characters fit", {std::string(127, 'p'), "hf.bin"},
          BANNER + VERSION + "Using FW-Files:\n**" + std::string(127, 'p') + "**\n**hf.bin**\n\n\n",
          0},
+        // An over-long path gives way to its default alone; the other stays.
         {"128 characters are not cut", {LONG, "hf.bin", "s"},
-         BANNER + VERSION + "Path to FW-File too long (max. 127 characters)\n[Pause]" + DEFAULTS +
+         BANNER + VERSION + TOO_LONG + "Using FW-Files:\n**firmware.bin**\n**hf.bin**\n\n\n" +
              "** MAC Special **\n",
          1},
         {"second too long", {"fw.bin", std::string(4096, 'q')},
-         BANNER + VERSION + "Path to FW-File too long (max. 127 characters)\n[Pause]" + DEFAULTS,
-         0},
+         BANNER + VERSION + TOO_LONG + "Using FW-Files:\n**fw.bin**\n**dongle.bin**\n\n\n", 0},
+        {"both too long", {LONG, LONG}, BANNER + VERSION + TOO_LONG + TOO_LONG + DEFAULTS, 0},
     };
     for (const StartCase &c : cases) {
         SetUp();

@@ -216,6 +216,68 @@ TEST(TerminfoKeys, EveryTerminalsKeysDecodeToThePcCodes) {
            modifiedPairs);
 }
 
+// The keypad's keys as an entry names them: with NumLock off they are the
+// keys printed beside the digits, and give those keys' PC codes (keypad 5:
+// 0x4C). Entries name the keypad's corners after its layout: ka1 is the top
+// left key (7, Home) in xterm's entries, but keypad 1 (End) in the VT100's
+// and those that copy it, which send DEC's digit sequences ESC O p to ESC O y.
+enum KeypadLayout { PC_LAYOUT, VT100_LAYOUT };
+
+struct KeypadTerminal {
+    const char *name;
+    KeypadLayout layout;
+};
+
+const KeypadTerminal KEYPAD_TERMINALS[] = {
+    {"xterm", PC_LAYOUT},   {"xterm-256color", PC_LAYOUT}, {"rxvt-unicode", PC_LAYOUT},
+    {"st-256color", PC_LAYOUT}, {"linux", PC_LAYOUT},     {"gnome", PC_LAYOUT},
+    {"alacritty", PC_LAYOUT},   {"putty", VT100_LAYOUT},  {"nsterm", VT100_LAYOUT},
+};
+
+struct KeypadCapability {
+    const char *name;
+    const char *pcLayoutKey;    // the key it is in a PC keypad's layout
+    const char *vt100LayoutKey; // the key its sequence is in DEC's keypad
+};
+
+const KeypadCapability KEYPAD_KEYS[] = {
+    {"ka1", "Home", "End"}, {"ka3", "PgUp", "PgDn"}, {"kb2", "5", "Down"},
+    {"kc1", "End", "Ins"},  {"kc3", "PgDn", "Del"},  {"kp5", "5", "5"},
+};
+
+std::vector<int> keypadCodes(const std::string &key) {
+    if (key == "5") return {0, 0x4C};
+    return expectedCodes(key, 1);
+}
+
+TEST(TerminfoKeys, KeypadKeysWithNumLockOffDecodeToThePcCodes) {
+    int checked = 0;
+    for (const KeypadTerminal &t : KEYPAD_TERMINALS) {
+        TerminfoEntry entry(t.name);
+        ASSERT_TRUE(entry.loaded()) << "no terminfo entry for " << t.name;
+        int found = 0;
+        for (const KeypadCapability &c : KEYPAD_KEYS) {
+            std::string bytes = entry.get(c.name);
+            if (bytes.empty()) continue;
+            found++;
+            // putty names kb2 ESC O r and kp5 ESC O u: DEC's 2 and 5.
+            bool dec = t.layout == VT100_LAYOUT && std::string(c.name) != "kp5";
+            std::vector<int> codes = keypadCodes(dec ? c.vt100LayoutKey : c.pcLayoutKey);
+            EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(codes))
+                << t.name << " " << c.name << "=" << shown(bytes);
+        }
+        // The keypad's Enter is Enter.
+        std::string enter = entry.get("kent");
+        if (!enter.empty()) {
+            found++;
+            EXPECT_EQ(scripted::codesOf(enter + "x"), withLetter({13})) << t.name << " kent";
+        }
+        EXPECT_GE(found, 1) << t.name << " names no keypad key";
+        checked += found;
+    }
+    printf("checked %d (terminal, keypad key) pairs\n", checked);
+}
+
 // xterm's forms of a key, each with %d for the modifier parameter.
 struct KeyForms {
     const char *key;

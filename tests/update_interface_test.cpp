@@ -193,12 +193,16 @@ TEST_F(UpdateInterfaceTest, EscAsksOnceForAnAbortAndOtherKeysAreDropped) {
     };
     scripted::pressKeys({'x', 'U', 27, 'd'});
     updateWithStoredIp();
+    // The key after ESC was typed during the update: it is dropped before the
+    // pause, which waits for a new key.
+    EXPECT_EQ(scripted::keysDiscarded(), 1);
+    EXPECT_EQ(scripted::keysAtPause(), 0);
     std::vector<std::string> states = fake::callsOf("s_updState");
     ASSERT_EQ(states.size(), 4u);
     // One query a cycle; the ESC cycle asks for the abort, then still queries once.
     EXPECT_EQ(states, (std::vector<std::string>{"s_updState(0)", "s_updState(0)",
                                                 "s_updState(1)", "s_updState(0)"}));
-    EXPECT_EQ(scripted::keysRead(), 3) << "the key after ESC is left for the menu";
+    EXPECT_EQ(scripted::keysRead(), 3);
     EXPECT_EQ(screenAfterDialogue(), MONITOR_HEAD + "42%\r42%\r42%\r\n"
                                                     "Update failed. Code: -4\n"
                                                     "Update aborted by user\n\n[pause]");
@@ -209,6 +213,8 @@ int abortsOf(const std::vector<std::string> &states) {
     for (const std::string &call : states) aborts += call == "s_updState(1)";
     return aborts;
 }
+
+const std::string NOT_SENT = "The abort could not be sent to the library: ";
 
 const std::string UPDATE_NOTICE =
     "\nInterrupted: stopping the update; lanflash ends when the interface has finished.\n";
@@ -259,7 +265,8 @@ TEST_F(UpdateInterfaceTest, AnInterruptAfterTheMonitorEndedWaitsForTheUpdateWith
     updateWithStoredIp();
     EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0);
     EXPECT_EQ(screenAfterDialogue(),
-              MONITOR_HEAD + "100%\r\n" + UPDATE_NOTICE + "Update OK\n\n[ended by 1]");
+              MONITOR_HEAD + "100%\r\n" + UPDATE_NOTICE + "Update OK\n" + NOT_SENT +
+                  "the progress monitor had already ended.\n\n[ended by 1]");
 }
 
 TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
@@ -321,6 +328,105 @@ TEST_F(UpdateInterfaceTest, MonitorStuckInTheLibraryIsLeftAndTheNextUpdateWorks)
     SetUp();
     updateWithStoredIp();
     EXPECT_EQ(screenAfterDialogue(), MONITOR_HEAD + "100%\r\nUpdate OK\n\n[pause]");
+}
+
+TEST_F(UpdateInterfaceTest, KeysTypedDuringTheUpdateAreDroppedBeforeThePause) {
+    // More keys than the monitor has cycles: it reads some, the rest goes.
+    std::vector<int> keys(600, 'u');
+    fake::library().state = [](int) { return 42; };
+    fake::library().update = [&](const char *, const char *, const char *) {
+        scripted::pressKeys(keys);
+        EXPECT_TRUE(scripted::waitForScreen("42%\r42%\r42%\r"));
+        return 0;
+    };
+    updateWithStoredIp();
+    EXPECT_GT(scripted::keysDiscarded(), 0);
+    EXPECT_EQ(scripted::keysRead() + scripted::keysDiscarded(), 600);
+    EXPECT_EQ(scripted::keysAtPause(), 0) << "keys typed during the update reached the pause";
+    EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0);
+    std::string screen = scripted::screen();
+    EXPECT_EQ(screen.find(NOT_SENT), std::string::npos);
+    EXPECT_NE(screen.find("Update OK\n"), std::string::npos);
+    EXPECT_EQ(screen.substr(screen.size() - 8), "\n[pause]");
+}
+
+TEST_F(UpdateInterfaceTest, AnEscThatNoMonitorTookIsReportedAsNotSent) {
+    struct Case {
+        const char *name;
+        bool stuck;        // the progress query never comes back
+        int firstProgress; // else the monitor ends on this value
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"monitor stuck in the library", true, 0,
+         "the progress monitor was stuck in a library call.\n"},
+        {"monitor ended before", false, 100, "the progress monitor had already ended.\n"},
+    };
+    std::atomic<bool> release{false};
+    std::atomic<int> inside{0}; // monitors inside the progress query
+    for (const Case &c : cases) {
+        SetUp();
+        release = false;
+        int first = c.firstProgress;
+        bool stuck = c.stuck;
+        fake::library().state = [&release, &inside, first, stuck](int) {
+            inside++;
+            while (stuck && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            int value = first;
+            inside--; // the last touch of this test's state
+            return value;
+        };
+        fake::library().update = [&](const char *, const char *, const char *) {
+            EXPECT_TRUE(scripted::waitForScreen(stuck ? MONITOR_HEAD : "%\r\n"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            scripted::pressKeys({'a', 27, 'b'});
+            return 0;
+        };
+        updateWithStoredIp();
+        release = true;
+        std::string screen = screenAfterDialogue();
+        const std::string ending = "Update OK\n" + NOT_SENT + c.why + "\n[pause]";
+        ASSERT_GE(screen.size(), ending.size()) << c.name;
+        EXPECT_EQ(screen.substr(screen.size() - ending.size()), ending) << c.name;
+        EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0) << c.name;
+        // "Update OK" stays until a new key: the ESC does not end the pause.
+        EXPECT_EQ(scripted::keysAtPause(), 0) << c.name;
+        // The stopped monitor leaves the query before the library is reset.
+        while (inside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(UpdateInterfaceTest, AnUpdateWithoutAMonitorSaysSoBeforeTheLibraryCall) {
+    // Four monitors stuck in the library hold every slot.
+    std::atomic<bool> release{false};
+    std::atomic<int> inside{0};
+    fake::library().state = [&](int) {
+        inside++;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        inside--;
+        return 50;
+    };
+    const std::string NO_MONITOR = "No progress display: the progress monitor could not be "
+                                   "started, and ESC cannot abort this update.\n";
+    bool shownBeforeTheCall = false;
+    for (int run = 0; run < 5; run++) {
+        scripted::reset();
+        fake::library().update = [&](const char *, const char *, const char *) {
+            shownBeforeTheCall = scripted::screen().find(NO_MONITOR) != std::string::npos;
+            if (!shownBeforeTheCall) EXPECT_TRUE(scripted::waitForScreen(MONITOR_HEAD));
+            else scripted::pressKeys({27});
+            return 0;
+        };
+        updateWithStoredIp();
+        EXPECT_EQ(shownBeforeTheCall, run == 4) << run;
+    }
+    std::string screen = scripted::screen();
+    EXPECT_NE(screen.find("Update OK\n" + NOT_SENT + "no progress monitor ran.\n\n[pause]"),
+              std::string::npos)
+        << screen;
+    release = true;
+    while (inside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 } // namespace

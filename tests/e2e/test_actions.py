@@ -133,6 +133,27 @@ class RedirectedInput(ToolTest):
         run.expect(MENU)
         self.assertEqual(run.quit(), 0)
 
+    def test_an_answers_file_with_windows_line_ends_gives_the_values_without_the_cr(self):
+        # A MAC address fills its field: its line end stays in the file, so
+        # the next answer follows it on the same line (README).
+        answers = f"192.168.1.50\r\n{SIM_MACS[0]}192.168.1.10\r\n6767\r\n"
+        run = self.run_tool(command_line="firmware.bin dongle.bin < answers.txt",
+                            scenario="update_ms = 300\n", files={"answers.txt": answers})
+        run.to_menu()
+        run.send("u")
+        run.expect(b"Update OK\r\n")
+        run.expect(PAUSE)
+        run.back_to_menu()
+        run.send("c")
+        run.expect(b"Flashing HF-Chip OK\r\n" + PAUSE)
+        run.send("x")
+        run.expect(b"e_shutdownClient: 0\r\n")
+        run.expect(MENU)
+        self.assertEqual(run.calls("s_updInterface")[0].args,
+                         f'"{SIM_MACS[0]}" "192.168.1.50" "firmware.bin"')
+        self.assertEqual(run.calls("e_connectClient")[0].args, '"192.168.1.10" "6767"')
+        self.assertEqual(run.quit(), 0)
+
 
 if __name__ == "__main__":
     main()

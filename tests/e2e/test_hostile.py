@@ -81,12 +81,31 @@ class NoTerminal(ToolTest):
 
 
 class Arguments(ToolTest):
-    def test_a_4_kib_argument_is_refused_not_cut(self):
-        run = self.run_tool(args=["x" * 4096, "hf.bin"])
+    def test_an_over_long_first_path_gives_way_to_its_default_and_the_second_stays(self):
+        # The second path names the run's own HF file in its folder.
+        run = self.run_tool(args=["x" * 300, "hf-own.bin"], files={"hf-own.bin": "HF OWN\n"})
         self.assertShows(b"Path to FW-File too long (max. 127 characters)\n",
                          visible(run.expect(PAUSE)))
         run.send("x")
-        self.assertShows(b"**firmware.bin**\n**dongle.bin**\n", visible(run.expect(MENU)))
+        self.assertShows(b"**firmware.bin**\n**hf-own.bin**\n", visible(run.expect(MENU)))
+        # The second path is the one the HF chip is flashed with.
+        run.send("c")
+        run.expect(b"press return:\r\n")
+        run.line("192.168.1.10")
+        run.expect(b"press return:\r\n")
+        run.line("6767")
+        run.expect(b"Flashing HF-Chip OK\r\n" + PAUSE)
+        self.assertEqual([c.args for c in run.calls("e_writeDongleUserFlash")], ['"hf-own.bin"'])
+        run.send("x")
+        run.expect(MENU)
+        self.assertEqual(run.quit(), 0)
+
+    def test_a_4_kib_second_path_gives_way_to_its_default_and_the_first_stays(self):
+        run = self.run_tool(args=["fw-own.bin", "x" * 4096])
+        self.assertShows(b"Path to FW-File too long (max. 127 characters)\n",
+                         visible(run.expect(PAUSE)))
+        run.send("x")
+        self.assertShows(b"**fw-own.bin**\n**dongle.bin**\n", visible(run.expect(MENU)))
         self.assertEqual(run.quit(), 0)
 
     def test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed(self):

@@ -2,7 +2,9 @@
 
 import time
 
-from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, percentages, visible
+import pexpect
+
+from harness import MENU, PAUSE, SIM_MACS, WINE, ToolTest, main, percentages, visible
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
 # From the update's start to the monitor's first progress query.
@@ -62,6 +64,79 @@ class InterfaceUpdate(ToolTest):
         time.sleep(0.5)
         self.assertEqual(run.calls("s_identify"), [])
         self.assertEqual(run.calls("e_connectClient"), [])
+        self.assertEqual(run.quit(), 0)
+
+    def test_keys_that_name_no_key_leave_the_progress_running(self):
+        run = self.start_update("update_ms = 1500\n")
+        run.expect(b"%\r")
+        # A focus report, keypad 5 in its three forms, Alt+-, Alt+Enter.
+        for key in (b"\x1b[I", b"\x1b[O", b"\x1b[E", b"\x1bOE", b"\x1b[G", b"\x1b-", b"\x1b\r"):
+            run.send(key)
+            time.sleep(0.1)
+        run.expect(b"Update OK\r\n")
+        shown = time.monotonic()
+        run.expect(b"\r\n" + PAUSE)
+        waited = time.monotonic() - shown
+        returned = run.returns("s_updInterface")
+        self.assertEqual(returned, [0])
+        log = run.log()
+        end = next(c.ms for c in log if c.name == "return")
+        queries = [c.ms for c in log if c.name == "s_updState" and c.ms <= end] + [end]
+        gaps = sorted(b - a for a, b in zip(queries, queries[1:]))
+        print(f"\n  {len(queries) - 1} progress queries, median gap {gaps[len(gaps) // 2]:.1f} ms, "
+              f"longest {gaps[-1]:.1f} ms; outcome to pause {waited * 1000:.0f} ms")
+        # One query every 10 ms through the keys (a stalled monitor would
+        # leave seconds); bounds loose enough for a busy machine and Wine.
+        self.assertLess(gaps[-1], 1000 if WINE else 250)
+        self.assertGreater(len(queries), 30)
+        # The monitor ends with the update: the pause follows the outcome at
+        # once (nominally within a 10 ms cycle), not after the end wait.
+        self.assertLess(waited, 0.8)
+        run.back_to_menu()
+        self.assertEqual(run.quit(), 0)
+
+    def test_600_keys_typed_during_an_update_act_on_nothing_after_it(self):
+        run = self.start_update("update_ms = 800\n")
+        run.expect(b"%\r")
+        run.send(b"udci8" * 120)
+        run.expect(b"Update OK\r\n")
+        run.expect(b"\r\n" + PAUSE)
+        # The pause waits for a new key: none of the 600 ends it.
+        if not WINE:
+            try:
+                late = run.child.read_nonblocking(4096, timeout=0.5)
+            except pexpect.TIMEOUT:
+                late = b""
+            self.assertEqual(late, b"", "a key typed during the update ended the pause")
+        calls = len(run.calls())
+        run.back_to_menu()
+        time.sleep(0.5)
+        self.assertEqual(len(run.calls()), calls, "keys typed during the update called the library")
+        self.assertEqual(run.calls("s_updInterface")[1:], [])
+        self.assertEqual(run.calls("s_identify") + run.calls("e_connectClient"), [])
+        self.assertEqual(run.quit(), 0)
+
+    def test_an_esc_that_a_stuck_monitor_cannot_send_is_reported_and_the_outcome_stays(self):
+        run = self.start_update("update_ms = 1500\nstate_hang_after = 20\n")
+        # The monitor's 21st query never comes back.
+        deadline = time.monotonic() + (30 if WINE else 5)
+        while len(run.calls("s_updState")) < 21 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(len(run.calls("s_updState")), 21)
+        run.esc()
+        run.expect(b"Update OK\r\n")
+        shown = visible(run.expect(PAUSE))
+        self.assertShows(b"The abort could not be sent to the library: the progress monitor was "
+                         b"stuck in a library call.\n", shown)
+        self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
+        # "Update OK" stays until a new key: the ESC does not end the pause.
+        if not WINE:
+            try:
+                late = run.child.read_nonblocking(4096, timeout=0.5)
+            except pexpect.TIMEOUT:
+                late = b""
+            self.assertEqual(late, b"", "the ESC typed during the update ended the pause")
+        run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_progress_that_never_ends_is_stopped_after_about_a_second(self):
