@@ -64,7 +64,9 @@ MENU_KEYS = [
     (b"c", "c"), (b"\x1b[17;5~", "c"),                # Ctrl+F6 is 0x63, c
     (b"i", "i"), (b"\x1b[1;3Q", "i"),                 # Alt+F2 is 0x69, i
     (b"d", "d"), (b"\x1b[18;5~", "d"),                # Ctrl+F7 is 0x64, d
-    (b"x", None), (b"8", None), (b"\x1bOP", None), (b"\x1b[5~", None),
+    (b"\x1b[5~", "i"),                                # Page Up: 0, then 0x49, I
+    (b"x", None), (b"8", None), (b"\x1bOP", None),     # F1: 0, then 0x3B
+    (b"\x1b[6~", None),                               # Page Down: 0, then 0x51, Q
     (b"\x1b[E", None),                                # keypad 5: 0, 0x4C
     (b"\x13", None), (b"\x11", None),                 # Ctrl+S 19, Ctrl+Q 17
     (b"\x01", None), (b"\x17", None),
