@@ -169,7 +169,7 @@ void reportAbortNotSent(bool asked, bool sent, bool hadMonitor, bool stuck) {
     if (!asked || sent) return;
     const char *why = !hadMonitor ? "no progress monitor ran"
                       : stuck     ? "the progress monitor was stuck in a library call"
-                                  : "the progress monitor had already ended";
+                                  : "the progress monitor ended before it came to it";
     conPrintf("The abort could not be sent to the library: %s.\n", why);
 }
 

@@ -28,6 +28,15 @@ int nextByte(void *context, int timeoutMs) {
     return s.data[s.next++];
 }
 
+bool g_waited = false;
+
+// A wait lets the time of a pause in the stream pass, at once.
+void noWait(void *context, int) {
+    g_waited = true;
+    Stream &s = *static_cast<Stream *>(context);
+    if (s.next < s.size && s.data[s.next] == PAUSE_BYTE) s.next++;
+}
+
 void check(bool ok) {
     if (!ok) abort();
 }
@@ -58,6 +67,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         check(second >= -1 && second <= 255);
         if (second >= 0) check(code == 0);
         check(reader.heldLen >= 0 && reader.heldLen <= KEY_SEQ_MAX);
+    }
+    // The keyboard that threads share, asked, read and emptied in turns: an
+    // answer of "available" is always followed by a read that needs no wait.
+    Stream live{data, size, 0};
+    Keyboard keyboard;
+    keyboardOn(keyboard, nextByte, noWait, &live, nullptr);
+    for (size_t turn = 0; turn <= size; turn++) {
+        switch (turn % 4) {
+        case 0:
+        case 1:
+            if (keyboardAvailable(keyboard)) {
+                g_waited = false;
+                int code = keyboardRead(keyboard);
+                check(!g_waited);
+                check(code >= -1 && code <= 255);
+            }
+            break;
+        case 2: keyboardDiscard(keyboard); break;
+        default: {
+            int second;
+            int code = keyboardReadWhole(keyboard, &second);
+            check(code >= -1 && code <= 255 && second >= -1 && second <= 255);
+            if (code < 0) return 0;
+        }
+        }
     }
     return 0;
 }

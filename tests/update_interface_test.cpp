@@ -266,7 +266,7 @@ TEST_F(UpdateInterfaceTest, AnInterruptAfterTheMonitorEndedWaitsForTheUpdateWith
     EXPECT_EQ(abortsOf(fake::callsOf("s_updState")), 0);
     EXPECT_EQ(screenAfterDialogue(),
               MONITOR_HEAD + "100%\r\n" + UPDATE_NOTICE + "Update OK\n" + NOT_SENT +
-                  "the progress monitor had already ended.\n\n[ended by 1]");
+                  "the progress monitor ended before it came to it.\n\n[ended by 1]");
 }
 
 TEST_F(UpdateInterfaceTest, MonitorStillRunningAfterTheEndWaitIsStopped) {
@@ -360,7 +360,7 @@ TEST_F(UpdateInterfaceTest, AnEscThatNoMonitorTookIsReportedAsNotSent) {
     const std::vector<Case> cases = {
         {"monitor stuck in the library", true, 0,
          "the progress monitor was stuck in a library call.\n"},
-        {"monitor ended before", false, 100, "the progress monitor had already ended.\n"},
+        {"monitor ended before", false, 100, "the progress monitor ended before it came to it.\n"},
     };
     std::atomic<bool> release{false};
     std::atomic<int> inside{0}; // monitors inside the progress query

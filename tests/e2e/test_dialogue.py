@@ -64,7 +64,9 @@ MENU_KEYS = [
     (b"c", "c"), (b"\x1b[17;5~", "c"),                # Ctrl+F6 is 0x63, c
     (b"i", "i"), (b"\x1b[1;3Q", "i"),                 # Alt+F2 is 0x69, i
     (b"d", "d"), (b"\x1b[18;5~", "d"),                # Ctrl+F7 is 0x64, d
-    (b"x", None), (b"8", None), (b"\x1bOP", None), (b"\x1b[5~", None),
+    (b"\x1b[5~", "i"),                                # Page Up: 0, then 0x49, I
+    (b"x", None), (b"8", None), (b"\x1bOP", None),     # F1: 0, then 0x3B
+    (b"\x1b[6~", None),                               # Page Down: 0, then 0x51, Q
     (b"\x1b[E", None),                                # keypad 5: 0, 0x4C
     (b"\x13", None), (b"\x11", None),                 # Ctrl+S 19, Ctrl+Q 17
     (b"\x01", None), (b"\x17", None),
@@ -170,6 +172,7 @@ class Update:
         self.monitor_stuck = monitor_stuck  # in a query that never returns, soon
         self.abort_asked = False        # ESC or a stop sent while it ran
         self.pasted = False
+        self.queued = 0                 # keys sent during it: the monitor reads one a cycle
 
 
 class Dialogue:
@@ -427,7 +430,9 @@ class Dialogue:
     # Preconditions look at the model alone, never at the clock, so that
     # Hypothesis draws the same steps when it replays them.
     def esc_during_the_update(self):
-        if not self.update_runs_on():
+        # The monitor reads one key every 10 ms: an ESC behind many keys may
+        # not be reached before the update ends.
+        if not self.update_runs_on(margin_ms=500 + 15 * self.update.queued):
             # Too close to the update's end to say whether ESC reaches it.
             self.update_ends()
             return
@@ -447,6 +452,7 @@ class Dialogue:
         self.step(f"noise {noise!r} during the update")
         for n in noise:
             self.run.send(n)
+            self.update.queued += 2
             time.sleep(0.03)
         self.done()
 
@@ -458,6 +464,7 @@ class Dialogue:
         keys = random.Random(seed).choices(b"udciUDCI8x ", k=n)
         self.run.send(bytes(keys))
         self.update.pasted = True
+        self.update.queued += n
         self.done()
 
     def update_ends(self):
@@ -500,7 +507,7 @@ class Dialogue:
         not_sent = u.abort_asked and u.runs_ms > 0 and not monitor_takes_it
         if not_sent:
             why = (b"the progress monitor was stuck in a library call." if u.monitor_stuck
-                   else b"the progress monitor had already ended.")
+                   else b"the progress monitor ended before it came to it.")
             assert NOT_SENT + why in shown + after, (shown + after)[-400:]
         else:
             assert NOT_SENT not in shown + after, (shown + after)[-400:]
