@@ -13,13 +13,17 @@ says, and at the end of each update and of each run the call log must hold:
   LANFLASH_DIALOGUE_GAP_MS (100 ms);
 - the terminal's settings are the same after the run as before it.
 
-A failure is shrunk to a short sequence of steps that Hypothesis prints.
+A failure is shrunk to a short sequence of steps that Hypothesis prints. In
+CI (CI set) shrinking is left out, since it may take many minutes: the first
+failing sequence and its seed are printed, and the seed replays it here, where
+it is shrunk.
 
 Environment:
   LANFLASH_DIALOGUE_SECONDS  time for the random runs (default 60); the first
                              half runs the fixed seed, the rest a random one,
                              which is printed
-  LANFLASH_DIALOGUE_SEED     the fixed seed (default 15)
+  LANFLASH_DIALOGUE_SEED     the fixed seed (default 15); a printed random
+                             seed here replays that run
   LANFLASH_DIALOGUE_GAP_MS   longest pause between progress queries (100)
   LANFLASH_DIALOGUE_SLOW     factor for screen waits, for sanitizer builds (1)
 """
@@ -45,6 +49,7 @@ SLOW = float(os.environ.get("LANFLASH_DIALOGUE_SLOW", "1"))
 SCREEN_WAIT = 6 * SLOW
 STATUS_SIGINT = 128 + signal.SIGINT
 VERBOSE = os.environ.get("LANFLASH_DIALOGUE_VERBOSE") == "1"
+PHASES = [Phase.generate] if os.environ.get("CI") else [Phase.generate, Phase.shrink]
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
 SIM_IPS = ["192.168.1.10", "192.168.1.11", "192.168.1.123"]
@@ -636,7 +641,7 @@ def run_for(seed_value, seconds, label):
     @settings(max_examples=max(2, int(seconds / 4)), deadline=None, database=None,
               suppress_health_check=list(HealthCheck), verbosity=Verbosity.normal,
               report_multiple_bugs=False,
-              phases=[Phase.generate, Phase.shrink])
+              phases=PHASES)
     @given(scenario=scenarios, steps=STEPS)
     def dialogue(scenario, steps):
         machine = Dialogue()
