@@ -325,6 +325,14 @@ class Run:
         with open(self.log_path) as f:
             return [Call(line.rstrip("\n")) for line in f if line.strip()]
 
+    def wait_for_call(self, name, timeout=10):
+        """Returns once the library has been called with name."""
+        deadline = time.monotonic() + timeout
+        while not self.calls(name):
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{name} was never called")
+            time.sleep(0.005)
+
     def calls(self, name=None):
         """The library calls, in order; the lines of their returns left out."""
         return [c for c in self.log() if c.name != "return" and (name is None or c.name == name)]

@@ -36,13 +36,6 @@ HUNG_BUS_BOUND = 5.0  # sd-bus by itself would wait 25 s
 O_CLOEXEC = 0o2000000
 
 
-def wait_for_call(run, name, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not run.calls(name):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{name} was never called")
-        time.sleep(0.005)
-
 
 def hf_flash_started(run):
     """The HF dialogue; returns the seconds from the port's line to the connect."""
@@ -52,7 +45,7 @@ def hf_flash_started(run):
     run.expect(b"press return:\r\n")
     sent = time.monotonic()
     run.line("6767")
-    wait_for_call(run, "e_connectClient")
+    run.wait_for_call("e_connectClient")
     return time.monotonic() - sent
 
 
@@ -175,7 +168,7 @@ class Logind(ToolTest):
         self.assertNoneHeld(run, "at the menu")
 
         delay = hf_flash_started(run)
-        wait_for_call(run, "e_writeDongleUserFlash")
+        run.wait_for_call("e_writeDongleUserFlash")
         held = self.assertHeldOnce(run, "HF chip write")
         print(f"\nlock during the HF chip write: {held}; port's line to connect "
               f"{delay * 1000:.0f} ms")
@@ -200,7 +193,7 @@ class Logind(ToolTest):
         for answer in (SIM_MACS[1], "00-0A-1B-2C-3D-77", "B77777"):
             run.expect(b"press return:\r\n")
             run.line(answer)
-        wait_for_call(run, "s_setSNOMAC")
+        run.wait_for_call("s_setSNOMAC")
         self.assertHeldOnce(run, "MAC and serial number write")
         run.expect(b"Config-Erg: 0\r\n")
         run.expect(PAUSE)
@@ -225,7 +218,7 @@ class Logind(ToolTest):
                 run = self.run_tool(scenario=SCENARIO, env=env)
                 run.to_menu()
                 delay = hf_flash_started(run)
-                wait_for_call(run, "e_writeDongleUserFlash")
+                run.wait_for_call("e_writeDongleUserFlash")
                 self.assertEqual(self.locks(), [])
                 hf_flash_ends(run)
                 hf_flash_closed(run)

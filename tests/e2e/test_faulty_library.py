@@ -12,7 +12,7 @@ from concurrent.futures import ThreadPoolExecutor
 
 from harness import (CLEAR, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest,
                      main, screen_form, squeeze, visible, wine_cannot)
-from test_interrupts import hf_dialogue, interrupt, mid_transfer, wait_for_call
+from test_interrupts import hf_dialogue, interrupt, mid_transfer
 
 SIGABRT_WINDOWS = 22
 # How the process ends, by the way the library fails: (the status a shell
@@ -158,7 +158,7 @@ def hang_case(place):
     run = start(f"hang = {call}\n", service=call == "s_setSNOMAC")
     try:
         drive(run)
-        wait_for_call(run, call)
+        run.wait_for_call(call)
         time.sleep(0.3)
         pid = run.tool_pid()
         seen = {}
@@ -212,7 +212,7 @@ class HungCalls(ToolTest):
         run = start("hang = s_identify\n")
         self.addCleanup(run.close)
         detect(run)
-        wait_for_call(run, "s_identify")
+        run.wait_for_call("s_identify")
         time.sleep(0.3)
         interrupt(run, "ctrl-c")
         status, restored, shown = finish(run)

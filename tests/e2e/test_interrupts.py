@@ -20,13 +20,6 @@ SCENARIO = (f"update_ms = 4000\nconnect_ms = {CALL_MS}\nwrite_ms = {CALL_MS}\n"
             f"setsnomac_ms = {CALL_MS}\n")
 
 
-def wait_for_call(run, name, timeout=10):
-    deadline = time.monotonic() + timeout
-    while not run.calls(name):
-        if time.monotonic() > deadline:
-            raise AssertionError(f"{name} was never called")
-        time.sleep(0.01)
-
 
 def at_menu(run):
     run.to_menu()
@@ -55,13 +48,13 @@ def hf_dialogue(run):
 
 def mid_connect(run):
     hf_dialogue(run)
-    wait_for_call(run, "e_connectClient")
+    run.wait_for_call("e_connectClient")
     time.sleep(SETTLE)
 
 
 def mid_write(run):
     hf_dialogue(run)
-    wait_for_call(run, "e_writeDongleUserFlash")
+    run.wait_for_call("e_writeDongleUserFlash")
     time.sleep(SETTLE)
 
 
@@ -77,7 +70,7 @@ def mid_setsnomac(run):
     for answer in (SIM_MACS[1], "00-0A-1B-2C-3D-77", "B77777"):
         run.expect(b"press return:\r\n")
         run.line(answer)
-    wait_for_call(run, "s_setSNOMAC")
+    run.wait_for_call("s_setSNOMAC")
     time.sleep(SETTLE)
 
 
