@@ -311,6 +311,14 @@ class Run:
     def line(self, text):
         self.send(text + "\r")
 
+    def answer(self, key, *answers):
+        """Starts the action of a menu key and types each answer at the next
+        line prompt."""
+        self.send(key)
+        for text in answers:
+            self.expect(b"press return:\r\n")
+            self.line(text)
+
     def to_menu(self):
         self.expect(MENU, timeout=STARTUP_SLEEP + (30 if WINE else 8))
 

@@ -39,9 +39,7 @@ O_CLOEXEC = 0o2000000
 
 def hf_flash_started(run):
     """The HF dialogue; returns the seconds from the port's line to the connect."""
-    run.send("c")
-    run.expect(b"press return:\r\n")
-    run.line("192.168.1.10")
+    run.answer("c", "192.168.1.10")
     run.expect(b"press return:\r\n")
     sent = time.monotonic()
     run.line("6767")
@@ -177,11 +175,7 @@ class Logind(ToolTest):
         hf_flash_closed(run)
         self.assertNoneHeld(run, "after the HF chip update")
 
-        run.send("u")
-        run.expect(b"press return:\r\n")
-        run.line("192.168.1.50")
-        run.expect(b"press return:\r\n")
-        run.line(SIM_MACS[0])
+        run.answer("u", "192.168.1.50", SIM_MACS[0])
         run.expect(b"%\r")
         self.assertHeldOnce(run, "interface update")
         run.expect(b"Update OK\r\n")

@@ -64,11 +64,7 @@ def alive(pid):
 
 def update_dialogue(run):
     run.to_menu()
-    run.send("u")
-    run.expect(b"press return:\r\n")
-    run.line("192.168.1.50")
-    run.expect(b"press return:\r\n")
-    run.line(SIM_MACS[0])
+    run.answer("u", "192.168.1.50", SIM_MACS[0])
 
 
 def mac_dialogue(run):

@@ -28,22 +28,14 @@ def at_menu(run):
 
 def mid_transfer(run):
     run.to_menu()
-    run.send("u")
-    run.expect(b"press return:\r\n")
-    run.line("192.168.1.50")
-    run.expect(b"press return:\r\n")
-    run.line(SIM_MACS[0])
+    run.answer("u", "192.168.1.50", SIM_MACS[0])
     run.expect(b"%\r")
     time.sleep(SETTLE)
 
 
 def hf_dialogue(run):
     run.to_menu()
-    run.send("c")
-    run.expect(b"press return:\r\n")
-    run.line("192.168.1.10")
-    run.expect(b"press return:\r\n")
-    run.line("6767")
+    run.answer("c", "192.168.1.10", "6767")
 
 
 def mid_connect(run):
