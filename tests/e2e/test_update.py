@@ -12,6 +12,17 @@ FIRST_QUERY_BOUND_MS = 500
 
 
 class InterfaceUpdate(ToolTest):
+    def assertPauseWaits(self, run, message):
+        """Nothing more comes while the pause waits for a new key (on a POSIX
+        terminal, where anything printed arrives at once)."""
+        if WINE:
+            return
+        try:
+            late = run.child.read_nonblocking(4096, timeout=0.5)
+        except pexpect.TIMEOUT:
+            late = b""
+        self.assertEqual(late, b"", message)
+
     def start_update(self, scenario, mac=SIM_MACS[0]):
         run = self.run_tool(scenario=scenario)
         run.to_menu()
@@ -102,12 +113,7 @@ class InterfaceUpdate(ToolTest):
         run.expect(b"Update OK\r\n")
         run.expect(b"\r\n" + PAUSE)
         # The pause waits for a new key: none of the 600 ends it.
-        if not WINE:
-            try:
-                late = run.child.read_nonblocking(4096, timeout=0.5)
-            except pexpect.TIMEOUT:
-                late = b""
-            self.assertEqual(late, b"", "a key typed during the update ended the pause")
+        self.assertPauseWaits(run, "a key typed during the update ended the pause")
         calls = len(run.calls())
         run.back_to_menu()
         time.sleep(0.5)
@@ -130,12 +136,7 @@ class InterfaceUpdate(ToolTest):
                          b"stuck in a library call.\n", shown)
         self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
         # "Update OK" stays until a new key: the ESC does not end the pause.
-        if not WINE:
-            try:
-                late = run.child.read_nonblocking(4096, timeout=0.5)
-            except pexpect.TIMEOUT:
-                late = b""
-            self.assertEqual(late, b"", "the ESC typed during the update ended the pause")
+        self.assertPauseWaits(run, "the ESC typed during the update ended the pause")
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
