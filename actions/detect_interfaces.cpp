@@ -1,22 +1,15 @@
-// Interface detection: every LAN interface on the network, with its
-// settings and versions.
+// Interface detection: the report of every LAN interface on the network.
 #include "actions.h"
 #include "detection_report.h"
 
-#include "../common/library_calls.h"
 #include "../console/console.h"
-
-#include <cstring>
+#include "../operations/detection.h"
 
 void detectInterfaces(void) {
-    // Entries that the library does not fill show zeros, never old stack contents.
     DetectionArrays found;
-    memset(&found, 0, sizeof found);
     clearScreen();
     conPrintf("Detecting interfaces...\n");
-    int count = library::s_identify(5, found.macs, found.ips, found.netmasks, found.gateways,
-                                    found.dnsServers, found.networkNames, found.ports,
-                                    found.dhcpFlags, found.serverVersions, found.firmwareVersions);
+    int count = runDetection(found);
     printDetectionReport(found, count);
     conPrintf("\n");
     pauseForKey("pause");

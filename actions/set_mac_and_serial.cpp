@@ -1,13 +1,13 @@
-// Service mode: a new MAC address and serial number for one interface.
+// Service mode: the dialogue that asks for the current MAC, the new MAC and
+// the new serial number, around the write.
 #include "actions.h"
 
-#include "../common/library_calls.h"
 #include "../console/console.h"
+#include "../operations/mac_and_serial.h"
 
 namespace {
 
-const char *const STOP_NOTICE =
-    "Interrupted: lanflash ends when the new MAC and SNO are written.";
+void showResult(void *, int result) { conPrintf("Config-Erg: %i\n", result); }
 
 } // namespace
 
@@ -31,10 +31,8 @@ void setMacAndSno(void) {
         conPrintf("New SNO to short!\n");
         return;
     }
-    // An interrupt cannot cut the write; the tool ends after its result.
-    beginProtected(STOP_NOTICE);
-    int result = library::s_setSNOMAC(currentMac, newMac, serialNumber);
-    conPrintf("Config-Erg: %i\n", result);
-    if (leaveProtected()) return;
+    MacSerialOutcome outcome =
+        runMacAndSerialWrite(currentMac, newMac, serialNumber, showResult, nullptr);
+    if (outcome.stopPending) return;
     pauseForKey("pause");
 }

@@ -1,28 +1,37 @@
-// HF chip firmware update over a connection to the interface.
+// HF chip firmware update: the dialogue that asks for the interface's IP
+// and port, around the operation that connects, flashes, resets and closes.
 #include "actions.h"
 
-#include "../common/library_calls.h"
 #include "../common/shared_state.h"
 #include "../console/console.h"
+#include "../operations/hf_chip_update.h"
 
 #include <cstring>
 
 namespace {
 
-const char *const CONNECT_NOTICE =
-    "Interrupted: no flash will start; lanflash ends when the connect has finished.";
-const char *const WRITE_NOTICE =
-    "Interrupted: lanflash ends when the HF chip is flashed and the connection closed.";
-const char *const CLOSE_NOTICE = "Interrupted: lanflash closes the connection and ends.";
+void connected(void *, int result) {
+    if (result != 0) conPrintf("e_connectClient ERROR: %i\n", result);
+}
+
+void flashing(void *) { conPrintf("Flashing ...\n"); }
+
+void flashed(void *, int, bool failed) {
+    if (failed) conPrintf("Flashing HF-Chip failed, Wrong File?\n");
+    else conPrintf("Flashing HF-Chip OK\n");
+}
+
+void holdOpen(void *) { pauseForKey("Pause"); }
+
+void closed(void *, int result) { conPrintf("e_shutdownClient: %i\n", result); }
+
+const HfWatch MENU_WATCH = {nullptr, connected, flashing, flashed, holdOpen, closed};
 
 } // namespace
 
 void updateHfFirmware(void) {
     char host[18];
     char port[7];
-    // Writable areas of the connection; they outlive it.
-    unsigned char connection[152];
-    unsigned char connectionShort[8];
 
     clearScreen();
     conPrintf("This will update the HF-Chip on the LAN-Interface with Firmware:\n**%s**\n\n\n",
@@ -43,35 +52,8 @@ void updateHfFirmware(void) {
     }
 
     conPrintf("Connecting to Host: %s\n", host);
-    // From the connect to the shutdown an interrupt cannot cut the flash:
-    // nothing new starts after it, the connection is closed, then the tool ends.
-    beginProtected(CONNECT_NOTICE);
-    int connected = library::e_connectClient(host, port, connection, connectionShort);
-    if (connected != 0) {
-        conPrintf("e_connectClient ERROR: %i\n", connected);
-        if (leaveProtected()) return;
-        pauseForKey("Pause");
-        return;
-    }
-
-    if (!stopRequested()) {
-        beginProtected(WRITE_NOTICE);
-        conPrintf("Flashing ...\n");
-        if (library::e_writeDongleUserFlash(hfFirmwarePath) == -1) {
-            conPrintf("Flashing HF-Chip failed, Wrong File?\n");
-            conPrintf("e_shutdownClient: %i\n", library::e_shutdownClient());
-            if (leaveProtected()) return;
-            // Without this wait the menu would wipe the failure at once.
-            pauseForKey("Pause");
-            return;
-        }
-        library::e_resetDongle(0);
-        sleepMs(100);
-        conPrintf("Flashing HF-Chip OK\n");
-        beginProtected(CLOSE_NOTICE);
-        // The connection is still open: an interrupt ends this wait.
-        if (!stopRequested()) pauseForKey("Pause");
-    }
-    conPrintf("e_shutdownClient: %i\n", library::e_shutdownClient());
-    leaveProtected();
+    HfOutcome outcome = runHfChipUpdate(host, port, hfFirmwarePath, MENU_WATCH);
+    if (outcome.stopPending) return;
+    // A failure stays on the screen until a key: the menu would wipe it at once.
+    if (outcome.connectResult != 0 || outcome.flashFailed) pauseForKey("Pause");
 }

@@ -2,7 +2,7 @@
 
 #include "../actions/actions.h"
 #include "../common/shared_state.h"
-#include "../common/temp_ip.h"
+#include "../actions/temp_ip_dialogue.h"
 #include "../console/console.h"
 
 namespace {

@@ -1,6 +1,6 @@
-"""Every include arrow points down: app -> actions -> common -> console and
-client. A file may include its own folder and the folders below it only.
-The menu and the actions reach the library only through common's
+"""Every include arrow points down: app -> actions -> operations -> common ->
+console and client. A file may include its own folder and the folders below it only.
+The menu, the actions and the operations reach the library only through common's
 library_calls.h, which records each call for a crash report: they never
 include client/ themselves."""
 
@@ -11,7 +11,8 @@ import sys
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 BELOW = {
     "app": {"app", "actions", "common", "console"},
-    "actions": {"actions", "common", "console"},
+    "actions": {"actions", "operations", "common", "console"},
+    "operations": {"operations", "common", "console"},
     "common": {"common", "console", "client"},
     "console": {"console"},
     "client": {"client"},
