@@ -10,11 +10,13 @@ import sys
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 BELOW = {
-    "app": {"app", "actions", "common", "console"},
+    "app": {"app", "commands", "actions", "common", "console"},
+    "commands": {"commands", "actions", "operations", "common", "console", "platform"},
     "actions": {"actions", "operations", "common", "console"},
     "operations": {"operations", "common", "console"},
     "common": {"common", "console", "client"},
     "console": {"console"},
+    "platform": {"platform"},
     "client": {"client"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
