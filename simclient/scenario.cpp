@@ -72,22 +72,126 @@ bool parseInterface(char *value, Interface &it) {
     return true;
 }
 
+// What one line of the file tells the lines after it.
+struct Reading {
+    bool customNetwork; // the network is the file's, no longer the embedded one
+};
+
+struct Setting;
+// Reads a key's value into the scenario or the network; a value it refuses
+// it names on standard error.
+typedef void (*ReadValue)(const Setting &setting, char *value, Reading &reading);
+
+// A scenario key: the setting it changes and how its value is read.
+struct Setting {
+    const char *key;
+    ReadValue read;
+    int Scenario::*number; // set by readNumber
+    bool Scenario::*flag;  // set by readFlag
+    Misbehaviour way;      // set by readMisbehaving
+};
+
+void readNumber(const Setting &setting, char *value, Reading &) {
+    g_scenario.*setting.number = atoi(value);
+}
+
+void readFlag(const Setting &setting, char *value, Reading &) {
+    g_scenario.*setting.flag = atoi(value) != 0;
+}
+
+// version = TEXT, <null> for a null pointer.
+void readVersion(const Setting &, char *value, Reading &) {
+    Scenario &s = g_scenario;
+    s.versionNull = strcmp(value, "<null>") == 0;
+    unescape(value);
+    copyText(s.version, sizeof s.version - 1, s.versionNull ? "" : value);
+}
+
+// progress = 10, 50, 100
+void readProgress(const Setting &, char *value, Reading &) {
+    Scenario &s = g_scenario;
+    s.progressCount = 0;
+    for (char *p = strtok(value, ", \t"); p && s.progressCount < MAX_PROGRESS_STEPS;
+         p = strtok(nullptr, ", \t"))
+        s.progress[s.progressCount++] = atoi(p);
+}
+
+// interfaces = N
+void readInterfaces(const Setting &, char *value, Reading &reading) {
+    generateNetwork(atoi(value));
+    reading.customNetwork = true;
+}
+
+// interface = ...: the first such line replaces the network.
+void readInterface(const Setting &, char *value, Reading &reading) {
+    if (!reading.customNetwork) g_netCount = 0;
+    reading.customNetwork = true;
+    Interface it;
+    memset(&it, 0, sizeof it);
+    if (g_netCount < SIM_MAX && parseInterface(value, it)) g_net[g_netCount++] = it;
+    else fprintf(stderr, "vexa_client (simulated): bad interface line\n");
+}
+
 // crash, abort, overflow, hang = FUNCTION [N]: N calls work, the next misbehaves.
-bool parseMisbehaving(char *value, Misbehaviour way) {
+void readMisbehaving(const Setting &setting, char *value, Reading &) {
     char *name = strtok(value, " \t");
     char *after = strtok(nullptr, " \t");
     Function f = name ? functionNamed(name) : FUNCTION_COUNT;
-    if (f == FUNCTION_COUNT) return false;
-    g_scenario.misbehaving[f].way = way;
+    if (f == FUNCTION_COUNT) {
+        fprintf(stderr, "vexa_client (simulated): %s needs one of the nine functions\n",
+                setting.key);
+        return;
+    }
+    g_scenario.misbehaving[f].way = setting.way;
     g_scenario.misbehaving[f].after = after ? atoi(after) : 0;
-    return true;
 }
 
-struct WayKey {
-    const char *key;
-    Misbehaviour way;
+constexpr Setting number(const char *key, int Scenario::*field) {
+    return Setting{key, readNumber, field, nullptr, BEHAVE};
+}
+constexpr Setting flag(const char *key, bool Scenario::*field) {
+    return Setting{key, readFlag, nullptr, field, BEHAVE};
+}
+constexpr Setting special(const char *key, ReadValue read) {
+    return Setting{key, read, nullptr, nullptr, BEHAVE};
+}
+constexpr Setting misbehaving(const char *key, Misbehaviour way) {
+    return Setting{key, readMisbehaving, nullptr, nullptr, way};
+}
+
+// Every key of the file, as README's table lists them.
+const Setting SETTINGS[] = {
+    special("version", readVersion),
+    number("version_nonul", &Scenario::versionNoNul),
+    number("connect_result", &Scenario::connectResult),
+    number("write_result", &Scenario::writeResult),
+    number("reset_result", &Scenario::resetResult),
+    number("shutdown_result", &Scenario::shutdownResult),
+    number("update_result", &Scenario::updateResult),
+    number("setsnomac_result", &Scenario::setResult),
+    number("identify_result", &Scenario::identifyResult),
+    number("update_ms", &Scenario::updateMs),
+    special("progress", readProgress),
+    flag("state_hang", &Scenario::stateHang),
+    number("state_hang_after", &Scenario::stateHangAfter),
+    misbehaving("crash", CRASH),
+    misbehaving("abort", ABORT),
+    misbehaving("overflow", OVERFLOW),
+    misbehaving("hang", HANG),
+    number("identify_delay_ms", &Scenario::identifyDelayMs),
+    number("connect_ms", &Scenario::connectMs),
+    number("write_ms", &Scenario::writeMs),
+    number("setsnomac_ms", &Scenario::setMs),
+    flag("identify_nonul", &Scenario::identifyNoNul),
+    special("interfaces", readInterfaces),
+    special("interface", readInterface),
 };
-const WayKey WAY_KEYS[] = {{"crash", CRASH}, {"abort", ABORT}, {"overflow", OVERFLOW}, {"hang", HANG}};
+
+const Setting *settingNamed(const char *key) {
+    for (const Setting &setting : SETTINGS)
+        if (strcmp(key, setting.key) == 0) return &setting;
+    return nullptr;
+}
 
 void readScenario(const char *path) {
     FILE *f = fopen(path, "r");
@@ -95,7 +199,7 @@ void readScenario(const char *path) {
         fprintf(stderr, "vexa_client (simulated): cannot read scenario %s\n", path);
         return;
     }
-    bool customNetwork = false;
+    Reading reading = {false};
     char line[512];
     while (fgets(line, sizeof line, f)) {
         char *text = trim(line);
@@ -105,51 +209,9 @@ void readScenario(const char *path) {
         *eq = '\0';
         char *key = trim(text);
         char *value = trim(eq + 1);
-        Scenario &s = g_scenario;
-        const WayKey *way = nullptr;
-        for (const WayKey &w : WAY_KEYS)
-            if (strcmp(key, w.key) == 0) way = &w;
-        if (way != nullptr) {
-            if (!parseMisbehaving(value, way->way))
-                fprintf(stderr, "vexa_client (simulated): %s needs one of the nine functions\n", key);
-        } else if (strcmp(key, "version") == 0) {
-            s.versionNull = strcmp(value, "<null>") == 0;
-            unescape(value);
-            copyText(s.version, sizeof s.version - 1, s.versionNull ? "" : value);
-        } else if (strcmp(key, "version_nonul") == 0) s.versionNoNul = atoi(value);
-        else if (strcmp(key, "connect_result") == 0) s.connectResult = atoi(value);
-        else if (strcmp(key, "write_result") == 0) s.writeResult = atoi(value);
-        else if (strcmp(key, "reset_result") == 0) s.resetResult = atoi(value);
-        else if (strcmp(key, "shutdown_result") == 0) s.shutdownResult = atoi(value);
-        else if (strcmp(key, "update_result") == 0) s.updateResult = atoi(value);
-        else if (strcmp(key, "setsnomac_result") == 0) s.setResult = atoi(value);
-        else if (strcmp(key, "identify_result") == 0) s.identifyResult = atoi(value);
-        else if (strcmp(key, "update_ms") == 0) s.updateMs = atoi(value);
-        else if (strcmp(key, "identify_delay_ms") == 0) s.identifyDelayMs = atoi(value);
-        else if (strcmp(key, "connect_ms") == 0) s.connectMs = atoi(value);
-        else if (strcmp(key, "write_ms") == 0) s.writeMs = atoi(value);
-        else if (strcmp(key, "setsnomac_ms") == 0) s.setMs = atoi(value);
-        else if (strcmp(key, "state_hang") == 0) s.stateHang = atoi(value) != 0;
-        else if (strcmp(key, "state_hang_after") == 0) s.stateHangAfter = atoi(value);
-        else if (strcmp(key, "identify_nonul") == 0) s.identifyNoNul = atoi(value) != 0;
-        else if (strcmp(key, "progress") == 0) {
-            s.progressCount = 0;
-            for (char *p = strtok(value, ", \t"); p && s.progressCount < MAX_PROGRESS_STEPS;
-                 p = strtok(nullptr, ", \t"))
-                s.progress[s.progressCount++] = atoi(p);
-        } else if (strcmp(key, "interfaces") == 0) {
-            generateNetwork(atoi(value));
-            customNetwork = true;
-        } else if (strcmp(key, "interface") == 0) {
-            if (!customNetwork) g_netCount = 0;
-            customNetwork = true;
-            Interface it;
-            memset(&it, 0, sizeof it);
-            if (g_netCount < SIM_MAX && parseInterface(value, it)) g_net[g_netCount++] = it;
-            else fprintf(stderr, "vexa_client (simulated): bad interface line\n");
-        } else {
-            fprintf(stderr, "vexa_client (simulated): unknown scenario key %s\n", key);
-        }
+        const Setting *setting = settingNamed(key);
+        if (setting != nullptr) setting->read(*setting, value, reading);
+        else fprintf(stderr, "vexa_client (simulated): unknown scenario key %s\n", key);
     }
     fclose(f);
 }
