@@ -72,6 +72,61 @@ bool parseInterface(char *value, Interface &it) {
     return true;
 }
 
+// The rule for an address, nullptr when there is none.
+AddressRule *ruleOf(bool ip, const unsigned char *address) {
+    Scenario &s = g_scenario;
+    for (int i = 0; i < s.ruleCount; i++)
+        if (s.rules[i].ip == ip && memcmp(s.rules[i].address, address, ip ? 4 : 6) == 0)
+            return &s.rules[i];
+    return nullptr;
+}
+
+// The rule for an address, made when the file names it first; nullptr
+// when there is no room for another.
+AddressRule *ruleMade(bool ip, const unsigned char *address) {
+    AddressRule *rule = ruleOf(ip, address);
+    if (rule != nullptr) return rule;
+    Scenario &s = g_scenario;
+    if (s.ruleCount >= MAX_RULES) {
+        fprintf(stderr, "vexa_client (simulated): more than %d addresses\n", MAX_RULES);
+        return nullptr;
+    }
+    rule = &s.rules[s.ruleCount++];
+    memset(rule, 0, sizeof *rule);
+    rule->ip = ip;
+    memcpy(rule->address, address, ip ? 4 : 6);
+    for (int f = 0; f < FUNCTION_COUNT; f++) {
+        rule->result[f] = NO_FORCE;
+        rule->way[f] = BEHAVE;
+    }
+    return rule;
+}
+
+// The address that a call of a function is for, if any: the update's MAC,
+// the current MAC of a MAC and serial number write, the connect's IP.
+enum AddressKind { NO_ADDRESS, MAC_ADDRESS, IP_ADDRESS };
+
+AddressKind addressOf(Function f) {
+    if (f == F_UPDINTERFACE || f == F_SETSNOMAC) return MAC_ADDRESS;
+    if (f == F_CONNECTCLIENT) return IP_ADDRESS;
+    return NO_ADDRESS;
+}
+
+bool parseAddress(AddressKind kind, const char *text, unsigned char address[6]) {
+    if (kind == MAC_ADDRESS) return parseMac(text, address);
+    return kind == IP_ADDRESS && parseIp(text, address);
+}
+
+// The rule for the address in text, made if need be; nullptr, after saying
+// why, when text is no address of that kind.
+AddressRule *ruleNamed(AddressKind kind, const char *text, const char *key) {
+    unsigned char address[6];
+    if (parseAddress(kind, text, address)) return ruleMade(kind == IP_ADDRESS, address);
+    fprintf(stderr, "vexa_client (simulated): %s needs %s\n", key,
+            kind == IP_ADDRESS ? "an IP address" : "a MAC address");
+    return nullptr;
+}
+
 // What one line of the file tells the lines after it.
 struct Reading {
     bool customNetwork; // the network is the file's, no longer the embedded one
@@ -89,6 +144,7 @@ struct Setting {
     int Scenario::*number; // set by readNumber
     bool Scenario::*flag;  // set by readFlag
     Misbehaviour way;      // set by readMisbehaving
+    Function function;     // whose result readResult sets
 };
 
 void readNumber(const Setting &setting, char *value, Reading &) {
@@ -97,6 +153,37 @@ void readNumber(const Setting &setting, char *value, Reading &) {
 
 void readFlag(const Setting &setting, char *value, Reading &) {
     g_scenario.*setting.flag = atoi(value) != 0;
+}
+
+// connect_result, update_result, setsnomac_result = N for every call of the
+// function, or = ADDRESS N for the calls for one address.
+void readResult(const Setting &setting, char *value, Reading &reading) {
+    char *first = strtok(value, " \t");
+    char *second = first ? strtok(nullptr, " \t") : nullptr;
+    if (second == nullptr) {
+        readNumber(setting, first ? first : value, reading);
+        return;
+    }
+    AddressRule *rule = ruleNamed(addressOf(setting.function), first, setting.key);
+    if (rule != nullptr) rule->result[setting.function] = atoi(second);
+}
+
+// vanish_after_update = MAC
+void readVanish(const Setting &setting, char *value, Reading &) {
+    AddressRule *rule = ruleNamed(MAC_ADDRESS, value, setting.key);
+    if (rule != nullptr) rule->vanishAfterUpdate = true;
+}
+
+// firmware = MAC TEXT; set once the whole network is known.
+void readFirmware(const Setting &setting, char *value, Reading &) {
+    char *mac = strtok(value, " \t");
+    char *text = mac ? strtok(nullptr, "") : nullptr;
+    AddressRule *rule = ruleNamed(MAC_ADDRESS, mac ? mac : value, setting.key);
+    if (rule == nullptr) return;
+    text = trim(text ? text : value + strlen(value));
+    unescape(text);
+    rule->setsFirmware = true;
+    copyText(rule->firmware, sizeof rule->firmware, text);
 }
 
 // version = TEXT, <null> for a null pointer.
@@ -132,7 +219,8 @@ void readInterface(const Setting &, char *value, Reading &reading) {
     else fprintf(stderr, "vexa_client (simulated): bad interface line\n");
 }
 
-// crash, abort, overflow, hang = FUNCTION [N]: N calls work, the next misbehaves.
+// crash, abort, overflow, hang = FUNCTION [N]: N calls work, the next
+// misbehaves; = FUNCTION ADDRESS: every call for that address misbehaves.
 void readMisbehaving(const Setting &setting, char *value, Reading &) {
     char *name = strtok(value, " \t");
     char *after = strtok(nullptr, " \t");
@@ -142,33 +230,42 @@ void readMisbehaving(const Setting &setting, char *value, Reading &) {
                 setting.key);
         return;
     }
+    unsigned char address[6];
+    if (after != nullptr && parseAddress(addressOf(f), after, address)) {
+        AddressRule *rule = ruleMade(addressOf(f) == IP_ADDRESS, address);
+        if (rule != nullptr) rule->way[f] = setting.way;
+        return;
+    }
     g_scenario.misbehaving[f].way = setting.way;
     g_scenario.misbehaving[f].after = after ? atoi(after) : 0;
 }
 
 constexpr Setting number(const char *key, int Scenario::*field) {
-    return Setting{key, readNumber, field, nullptr, BEHAVE};
+    return Setting{key, readNumber, field, nullptr, BEHAVE, FUNCTION_COUNT};
+}
+constexpr Setting result(const char *key, int Scenario::*field, Function function) {
+    return Setting{key, readResult, field, nullptr, BEHAVE, function};
 }
 constexpr Setting flag(const char *key, bool Scenario::*field) {
-    return Setting{key, readFlag, nullptr, field, BEHAVE};
+    return Setting{key, readFlag, nullptr, field, BEHAVE, FUNCTION_COUNT};
 }
 constexpr Setting special(const char *key, ReadValue read) {
-    return Setting{key, read, nullptr, nullptr, BEHAVE};
+    return Setting{key, read, nullptr, nullptr, BEHAVE, FUNCTION_COUNT};
 }
 constexpr Setting misbehaving(const char *key, Misbehaviour way) {
-    return Setting{key, readMisbehaving, nullptr, nullptr, way};
+    return Setting{key, readMisbehaving, nullptr, nullptr, way, FUNCTION_COUNT};
 }
 
 // Every key of the file, as README's table lists them.
 const Setting SETTINGS[] = {
     special("version", readVersion),
     number("version_nonul", &Scenario::versionNoNul),
-    number("connect_result", &Scenario::connectResult),
+    result("connect_result", &Scenario::connectResult, F_CONNECTCLIENT),
     number("write_result", &Scenario::writeResult),
     number("reset_result", &Scenario::resetResult),
     number("shutdown_result", &Scenario::shutdownResult),
-    number("update_result", &Scenario::updateResult),
-    number("setsnomac_result", &Scenario::setResult),
+    result("update_result", &Scenario::updateResult, F_UPDINTERFACE),
+    result("setsnomac_result", &Scenario::setResult, F_SETSNOMAC),
     number("identify_result", &Scenario::identifyResult),
     number("update_ms", &Scenario::updateMs),
     special("progress", readProgress),
@@ -185,7 +282,21 @@ const Setting SETTINGS[] = {
     flag("identify_nonul", &Scenario::identifyNoNul),
     special("interfaces", readInterfaces),
     special("interface", readInterface),
+    special("firmware", readFirmware),
+    special("vanish_after_update", readVanish),
 };
+
+// The firmware versions of firmware = MAC TEXT, whichever line came first.
+void applyFirmware() {
+    for (int i = 0; i < g_scenario.ruleCount; i++) {
+        const AddressRule &rule = g_scenario.rules[i];
+        if (!rule.setsFirmware) continue;
+        int index = findMac(rule.address);
+        if (index >= 0) memcpy(g_net[index].firmwareVersion, rule.firmware, 6);
+        else fprintf(stderr, "vexa_client (simulated): firmware for a MAC address that no "
+                             "interface has\n");
+    }
+}
 
 const Setting *settingNamed(const char *key) {
     for (const Setting &setting : SETTINGS)
@@ -214,6 +325,7 @@ void readScenario(const char *path) {
         else fprintf(stderr, "vexa_client (simulated): unknown scenario key %s\n", key);
     }
     fclose(f);
+    applyFirmware();
 }
 
 void load() {
@@ -237,6 +349,14 @@ void load() {
 void ensureLoaded() { std::call_once(g_loaded, load); }
 
 bool forced(int value) { return value != NO_FORCE; }
+
+const AddressRule *ruleForMac(const unsigned char mac[6]) { return ruleOf(false, mac); }
+
+const AddressRule *ruleForIp(const unsigned char ip[4]) { return ruleOf(true, ip); }
+
+int forcedResult(Function f, const AddressRule *rule, int forAll) {
+    return rule != nullptr && forced(rule->result[f]) ? rule->result[f] : forAll;
+}
 
 const char *functionName(Function f) { return FUNCTION_NAMES[f]; }
 
