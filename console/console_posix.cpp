@@ -5,7 +5,9 @@
 #include "awake.h"
 #include "crash_line.h"
 #include "interrupts.h"
-#include "keys.h"
+#include "line_prompt.h"
+#include "../terminal/keyboard.h"
+#include "../terminal/line_editor.h"
 
 #include <atomic>
 #include <cerrno>
@@ -341,9 +343,10 @@ int readKey(void) { return haveKeys() ? keyboardRead(g_keyboard) : -1; }
 bool discardKeys(void) { return haveKeys() && keyboardDiscard(g_keyboard); }
 
 int readInput(int mode, char *buf, int size) {
+    if (!promptForLine(mode, size)) return -1;
     KeySource keys = keysOf(g_keyboard);
-    return readInputFrom(mode, buf, size, &g_inputEnded, linesFromTerminal() ? &keys : nullptr,
-                         echoTyped, stdin);
+    return readLineAfterPrompt(buf, size, &g_inputEnded, linesFromTerminal() ? &keys : nullptr,
+                               echoTyped, stdin);
 }
 
 void beginProtected(const char *notice) {

@@ -5,7 +5,8 @@
 #include "awake.h"
 #include "crash_line.h"
 #include "interrupts.h"
-#include "keys.h"
+#include "line_prompt.h"
+#include "../terminal/line_editor.h"
 
 #include <atomic>
 #include <conio.h>
@@ -185,7 +186,8 @@ int readInput(int mode, char *buf, int size) {
     // The rest of an earlier line goes; keys typed ahead in the console stay
     // there and start this line.
     if (stdinIsConsole()) fflush(stdin);
-    return readInputFrom(mode, buf, size, &g_inputEnded, nullptr, nullptr, stdin);
+    if (!promptForLine(mode, size)) return -1;
+    return readLineAfterPrompt(buf, size, &g_inputEnded, nullptr, nullptr, stdin);
 }
 
 void beginProtected(const char *notice) {

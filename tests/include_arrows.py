@@ -13,7 +13,8 @@ BELOW = {
     "app": {"app", "actions", "common", "console"},
     "actions": {"actions", "common", "console"},
     "common": {"common", "console", "client"},
-    "console": {"console"},
+    "console": {"console", "terminal"},
+    "terminal": {"terminal"},
     "client": {"client"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
