@@ -4,7 +4,7 @@
 #include "detection_report.h"
 
 #include "../common/library_calls.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 #include "actions.h"
 
 #include "../common/library_calls.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 
 namespace {
 

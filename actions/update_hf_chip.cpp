@@ -3,7 +3,7 @@
 
 #include "../common/library_calls.h"
 #include "../common/shared_state.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "temp_ip.h"
 
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "shared_state.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 // reaches the screen, and exactly
 // the entries the count names are shown.
 #include "../actions/detection_report.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Typed lines: edited on a terminal, taken from a file or pipe, and
 // readInput's steps around them.
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "../terminal/line_editor.h"
 #include "key_bytes.h"
 #include "scripted_console.h"

@@ -1,9 +1,9 @@
 #include "scripted_console.h"
 
-#include "../console/console.h"
-#include "../console/awake.h"
-#include "../console/interrupts.h"
-#include "../console/line_prompt.h"
+#include "../platform/console.h"
+#include "../platform/awake.h"
+#include "../platform/interrupts.h"
+#include "../platform/line_prompt.h"
 #include "../terminal/key_reader.h"
 #include "../terminal/line_editor.h"
 #include "key_bytes.h"
