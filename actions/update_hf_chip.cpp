@@ -3,6 +3,7 @@
 
 #include "../common/library_calls.h"
 #include "../common/shared_state.h"
+#include "../platform/clock.h"
 #include "../platform/console.h"
 
 #include <cstring>

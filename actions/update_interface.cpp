@@ -5,6 +5,7 @@
 #include "../common/library_calls.h"
 #include "../common/shared_state.h"
 #include "../common/temp_ip.h"
+#include "../platform/clock.h"
 #include "../platform/console.h"
 
 #include <atomic>

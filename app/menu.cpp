@@ -3,6 +3,7 @@
 #include "../actions/actions.h"
 #include "../common/shared_state.h"
 #include "../common/temp_ip.h"
+#include "../platform/clock.h"
 #include "../platform/console.h"
 
 namespace {

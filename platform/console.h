@@ -70,16 +70,4 @@ void leaveLibrary(void);
 // nothing where text is nullptr.
 int readLibraryText(const char *text, char *out, int size);
 
-// Between these, sleeps of a few milliseconds last what they ask for: the
-// Windows timer ticks every 15.6 ms unless asked for more, which would
-// stretch the interface update's 10 ms progress cycle.
-void beginFineTiming(void);
-void endFineTiming(void);
-
-// Sleeps the calling thread.
-void sleepMs(int milliseconds);
-
-// A clock in milliseconds that only moves forward.
-long long monotonicMs(void);
-
 #endif

@@ -3,6 +3,7 @@
 // the program; typed lines are then echoed and edited here.
 #include "console.h"
 #include "awake.h"
+#include "clock.h"
 #include "crash_line.h"
 #include "interrupts.h"
 #include "line_prompt.h"
@@ -369,11 +370,6 @@ bool leaveProtected(void) {
     if (end.suspend) suspendNow();
     return false;
 }
-
-// Sleeps here last what they ask for already.
-void beginFineTiming(void) {}
-
-void endFineTiming(void) {}
 
 void enterLibrary(const char *call) {
     if (t_altStack.slot == -2) t_altStack.slot = claimAltStack();

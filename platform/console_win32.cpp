@@ -20,8 +20,6 @@
 #include <mutex>
 #include <windows.h>
 
-#include <mmsystem.h>
-
 namespace {
 
 // The exit status of a process ended by Ctrl+C or a closing console.
@@ -205,10 +203,6 @@ bool leaveProtected(void) {
     showStopNotice();
     ExitProcess(STATUS_INTERRUPTED);
 }
-
-void beginFineTiming(void) { timeBeginPeriod(1); }
-
-void endFineTiming(void) { timeEndPeriod(1); }
 
 void enterLibrary(const char *call) {
     if (!t_stackKept) {

@@ -1,5 +1,6 @@
 #include "scripted_console.h"
 
+#include "../platform/clock.h"
 #include "../platform/console.h"
 #include "../platform/awake.h"
 #include "../platform/interrupts.h"
