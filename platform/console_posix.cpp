@@ -4,9 +4,12 @@
 #include "console.h"
 #include "awake.h"
 #include "clock.h"
-#include "crash_line.h"
+#include "console_start.h"
+#include "crashes.h"
 #include "interrupts.h"
+#include "last_line.h"
 #include "line_prompt.h"
+#include "terminal_state_posix.h"
 #include "../terminal/keyboard.h"
 #include "../terminal/line_editor.h"
 
@@ -29,11 +32,6 @@
 
 namespace {
 
-int g_ttyFd = -1;                // the controlling terminal, for keys
-struct termios g_savedTermios;   // its settings when we started
-struct termios g_keyTermios;     // key mode
-volatile sig_atomic_t g_termiosSaved = 0;
-
 // Written once when a stop is recorded and never drained, so that every
 // wait that polls it ends from then on.
 int g_stopLatch[2] = {-1, -1};
@@ -47,27 +45,6 @@ bool g_inputEnded = false; // end of input is final
 // progress monitor.
 Keyboard g_keyboard;
 
-void restoreTerminal() {
-    if (g_termiosSaved) tcsetattr(g_ttyFd, TCSANOW, &g_savedTermios);
-}
-
-void enterKeyMode() {
-    if (g_termiosSaved) tcsetattr(g_ttyFd, TCSANOW, &g_keyTermios);
-}
-
-void restoreAtExit() { restoreTerminal(); }
-
-// write(2) until all is out; safe in a signal handler.
-void writeAll(int fd, const char *text, size_t len) {
-    while (len > 0) {
-        ssize_t n = write(fd, text, len);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        text += n;
-        len -= (size_t)n;
-    }
-}
-
 // Ends the process by sig's default action. In a handler the signal is
 // blocked until the handler returns, and the process ends then.
 void endBySignal(int sig) {
@@ -80,16 +57,6 @@ void suspendNow() {
     restoreTerminal();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP); // SIGCONT's handler brings key mode and this handler back
-}
-
-// Writes the pieces as one line in one write: a handler builds no text
-// with formatted output.
-void writeLine(std::initializer_list<const char *> pieces) {
-    char line[512];
-    size_t used = 0;
-    for (const char *piece : pieces)
-        for (const char *p = piece; *p != '\0' && used < sizeof line; p++) line[used++] = *p;
-    writeAll(STDERR_FILENO, line, used);
 }
 
 // The monotonic clock in milliseconds; clock_gettime may be called from a
@@ -107,7 +74,7 @@ void onStopSignal(int sig) {
     if (action == END_CUT) {
         // A library call that never returns: the operator chose to cut it.
         restoreTerminal();
-        writeLine({"\n", CUT_LINE, "\n"});
+        writeLastLine({"\n", CUT_LINE, "\n"});
         endBySignal(sig);
     }
     if (action == STOP_RECORDED && g_stopLatch[1] >= 0) {
@@ -139,81 +106,10 @@ void onResume(int) {
     errno = savedErrno;
 }
 
-// ---- crashes ----
-
-const int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-
-// The library call each thread is in; a handler reads its own thread's.
-thread_local const char *t_libraryCall = nullptr;
-
-// Stacks for the crash handler, so that a thread that ran out of stack can
-// still leave its line: one for the main thread and one for each thread
-// that enters the library, as long as there are free ones.
-const int ALT_STACKS = 6;
-const size_t ALT_STACK_SIZE = 64 * 1024;
-alignas(16) char g_altStacks[ALT_STACKS][ALT_STACK_SIZE];
-std::atomic<bool> g_altStackTaken[ALT_STACKS];
-
-bool useAltStack(int slot) {
-    stack_t stack;
-    stack.ss_sp = g_altStacks[slot];
-    stack.ss_size = ALT_STACK_SIZE;
-    stack.ss_flags = 0;
-    return sigaltstack(&stack, nullptr) == 0;
-}
-
-int claimAltStack() {
-    for (int slot = 0; slot < ALT_STACKS; slot++) {
-        bool taken = false;
-        if (!g_altStackTaken[slot].compare_exchange_strong(taken, true)) continue;
-        if (useAltStack(slot)) return slot;
-        g_altStackTaken[slot].store(false);
-        return -1;
-    }
-    return -1;
-}
-
-// A thread's crash stack, given back when the thread ends.
-struct ThreadAltStack {
-    int slot = -2; // -2: not tried yet; -1: none to be had
-    ~ThreadAltStack() {
-        if (slot < 0) return;
-        stack_t off;
-        memset(&off, 0, sizeof off);
-        off.ss_flags = SS_DISABLE;
-        sigaltstack(&off, nullptr);
-        g_altStackTaken[slot].store(false);
-    }
-};
-thread_local ThreadAltStack t_altStack;
-
-// Restores the terminal, leaves the line that names the library call in
-// progress, and lets the signal end the process as it would have without
-// this handler (SA_RESETHAND): with its status, and a core dump where the
-// system writes one.
-void onCrash(int sig) {
-    restoreTerminal();
-    char line[256];
-    int n = crashLine(line, sizeof line, t_libraryCall, CRASH_SIGNAL, (unsigned long)sig, inSection());
-    writeAll(STDERR_FILENO, line, (size_t)n);
-    // Blocked while this runs: it ends the process as soon as this returns.
-    // A fault would also come again by itself.
-    raise(sig);
-}
-
-void installCrashHandlers() {
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_handler = onCrash;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
-    for (int sig : CRASH_SIGNALS) sigaction(sig, &action, nullptr);
-}
-
 // Returns once the terminal has a byte or has ended, a stop is requested,
 // or timeoutMs have passed.
 void ttyWait(void *, int timeoutMs) {
-    struct pollfd p[2] = {{g_ttyFd, POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
+    struct pollfd p[2] = {{terminalFd(), POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
     while (poll(p, g_stopLatch[0] >= 0 ? 2 : 1, timeoutMs) < 0 && errno == EINTR) {
     }
 }
@@ -222,23 +118,20 @@ void ttyWait(void *, int timeoutMs) {
 // the end of input.
 int ttyNextByte(void *, int timeoutMs) {
     for (;;) {
-        struct pollfd p[2] = {{g_ttyFd, POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
+        struct pollfd p[2] = {{terminalFd(), POLLIN, 0}, {g_stopLatch[0], POLLIN, 0}};
         int ready = poll(p, g_stopLatch[0] >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) return BYTE_TIMEOUT;
         if (ready < 0 || p[0].revents == 0) return BYTE_END;
         unsigned char b;
-        ssize_t n = read(g_ttyFd, &b, 1);
+        ssize_t n = read(terminalFd(), &b, 1);
         if (n == 1) return b;
         if (n < 0 && errno == EINTR) continue;
         return BYTE_END;
     }
 }
 
-void echoTyped(const char *text, int len) {
-    std::lock_guard<std::mutex> hold(g_outputLock);
-    writeAll(STDOUT_FILENO, text, (size_t)len);
-}
+void echoTyped(const char *text, int len) { conPrintf("%.*s", len, text); }
 
 void startConsole() {
     // A closed standard stream reads as at its end and writes nowhere; the
@@ -248,8 +141,7 @@ void startConsole() {
     setvbuf(stdout, nullptr, _IONBF, 0);
     signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
     keyboardOn(g_keyboard, ttyNextByte, ttyWait, nullptr, monotonicMs);
-    t_altStack.slot = claimAltStack();
-    installCrashHandlers();
+    startCrashHandlers();
     if (pipe(g_stopLatch) == 0) {
         for (int fd : g_stopLatch) fcntl(fd, F_SETFD, FD_CLOEXEC);
         fcntl(g_stopLatch[1], F_SETFL, O_NONBLOCK);
@@ -262,16 +154,7 @@ void startConsole() {
     installSignal(SIGHUP, onStopSignal);
     installSignal(SIGQUIT, onStopSignal);
 
-    g_ttyFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (g_ttyFd < 0) return;
-    if (tcgetattr(g_ttyFd, &g_savedTermios) != 0) return;
-    g_keyTermios = g_savedTermios;
-    g_keyTermios.c_lflag &= ~(tcflag_t)(ICANON | ECHO | IEXTEN);
-    g_keyTermios.c_iflag &= ~(tcflag_t)(ICRNL | INLCR | IGNCR | IXON);
-    g_keyTermios.c_cc[VMIN] = 1;
-    g_keyTermios.c_cc[VTIME] = 0;
-    g_termiosSaved = 1;
-    atexit(restoreAtExit);
+    if (!openTerminal()) return;
     installSignal(SIGTSTP, onSuspendSignal);
     installSignal(SIGCONT, onResume);
     enterKeyMode();
@@ -282,7 +165,7 @@ struct ConsoleStart {
     ConsoleStart() { startConsole(); }
 } g_consoleStart;
 
-bool haveKeys() { return g_termiosSaved != 0; }
+bool haveKeys() { return terminalSaved(); }
 
 bool linesFromTerminal() { return haveKeys() && isatty(STDIN_FILENO); }
 
@@ -371,35 +254,3 @@ bool leaveProtected(void) {
     return false;
 }
 
-void enterLibrary(const char *call) {
-    if (t_altStack.slot == -2) t_altStack.slot = claimAltStack();
-    t_libraryCall = call;
-}
-
-void leaveLibrary(void) { t_libraryCall = nullptr; }
-
-int readLibraryText(const char *text, char *out, int size) {
-    if (size <= 0) return 0;
-    out[0] = '\0';
-    if (text == nullptr) return 0;
-    // Before the first byte of each page is read, the kernel reads it into
-    // a pipe: a page that cannot be read fails that write (EFAULT) instead
-    // of faulting here. Nothing past the NUL is read.
-    int through[2];
-    if (pipe(through) != 0) return 0;
-    const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    int copied = 0;
-    while (copied < size - 1) {
-        const char *at = text + copied;
-        if (copied == 0 || (uintptr_t)at % page == 0) {
-            char probe;
-            if (write(through[1], at, 1) != 1 || read(through[0], &probe, 1) != 1) break;
-        }
-        if (*at == '\0') break;
-        out[copied++] = *at;
-    }
-    close(through[0]);
-    close(through[1]);
-    out[copied] = '\0';
-    return copied;
-}

@@ -3,8 +3,9 @@
 // command interpreter, interrupts through a console control handler.
 #include "console.h"
 #include "awake.h"
-#include "crash_line.h"
+#include "console_start.h"
 #include "interrupts.h"
+#include "last_line.h"
 #include "line_prompt.h"
 #include "../terminal/line_editor.h"
 
@@ -43,13 +44,6 @@ void showStopNotice() {
     fflush(stdout);
 }
 
-// One line straight to the console's error handle, past the output lock
-// and the C runtime, which a thread stuck in the library may hold.
-void writeLine(const char *line, int length) {
-    DWORD written;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, (DWORD)length, &written, nullptr);
-}
-
 // Runs on a thread of its own that the system starts for each event.
 BOOL WINAPI onControlEvent(DWORD event) {
     switch (onConsoleEvent((int)event, (unsigned)GetTickCount64())) {
@@ -58,11 +52,7 @@ BOOL WINAPI onControlEvent(DWORD event) {
     case EVENT_CUT: {
         // A library call that never returns: the operator chose to cut it.
         // Nothing may wait on that call, so no exit handlers run.
-        char line[256];
-        int n = 0;
-        for (const char *piece : {"\n", CUT_LINE, "\n"})
-            for (const char *p = piece; *p != '\0' && n < (int)sizeof line; p++) line[n++] = *p;
-        writeLine(line, n);
+        writeLastLine({"\n", CUT_LINE, "\n"});
         TerminateProcess(GetCurrentProcess(), STATUS_INTERRUPTED);
         return TRUE;
     }
@@ -78,32 +68,10 @@ BOOL WINAPI onControlEvent(DWORD event) {
     return FALSE;
 }
 
-// The library call each thread is in, for the crash line.
-thread_local const char *t_libraryCall = nullptr;
-thread_local bool t_stackKept = false;
-
-void writeCrashLine(CrashKind kind, unsigned long code) {
-    char line[256];
-    writeLine(line, crashLine(line, sizeof line, t_libraryCall, kind, code, inSection()));
-}
-
-// An exception that nothing handled, on the thread that raised it: the line,
-// then the process ends with the exception's code.
-LONG WINAPI onUnhandledException(EXCEPTION_POINTERS *info) {
-    DWORD code = info->ExceptionRecord->ExceptionCode;
-    writeCrashLine(CRASH_EXCEPTION, code);
-    TerminateProcess(GetCurrentProcess(), code);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-// abort(): the C runtime ends the process with status 3 once this returns.
-void onAbort(int sig) { writeCrashLine(CRASH_SIGNAL, (unsigned long)sig); }
-
 struct ConsoleStart {
     ConsoleStart() {
         setvbuf(stdout, nullptr, _IONBF, 0);
-        SetUnhandledExceptionFilter(onUnhandledException);
-        signal(SIGABRT, onAbort);
+        startCrashHandlers();
         // Ctrl+C ignored by whoever started us would never reach the handler.
         SetConsoleCtrlHandler(nullptr, FALSE);
         SetConsoleCtrlHandler(onControlEvent, TRUE);
@@ -204,47 +172,3 @@ bool leaveProtected(void) {
     ExitProcess(STATUS_INTERRUPTED);
 }
 
-void enterLibrary(const char *call) {
-    if (!t_stackKept) {
-        // Room for the exception filter after a stack overflow.
-        ULONG kept = 64 * 1024;
-        SetThreadStackGuarantee(&kept);
-        t_stackKept = true;
-    }
-    t_libraryCall = call;
-}
-
-void leaveLibrary(void) { t_libraryCall = nullptr; }
-
-namespace {
-
-bool readable(const void *at) {
-    MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(at, &info, sizeof info) == 0 || info.State != MEM_COMMIT) return false;
-    const DWORD READABLE = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
-                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
-    return (info.Protect & READABLE) != 0 && (info.Protect & PAGE_GUARD) == 0;
-}
-
-} // namespace
-
-int readLibraryText(const char *text, char *out, int size) {
-    if (size <= 0) return 0;
-    out[0] = '\0';
-    if (text == nullptr) return 0;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const uintptr_t page = system.dwPageSize;
-    int copied = 0;
-    // Each page is asked whether it can be read before a byte of it is.
-    while (copied < size - 1) {
-        const char *at = text + copied;
-        if (copied == 0 || (uintptr_t)at % page == 0) {
-            if (!readable(at)) break;
-        }
-        if (*at == '\0') break;
-        out[copied++] = *at;
-    }
-    out[copied] = '\0';
-    return copied;
-}

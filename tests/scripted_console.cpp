@@ -2,6 +2,7 @@
 
 #include "../platform/clock.h"
 #include "../platform/console.h"
+#include "../platform/crashes.h"
 #include "../platform/awake.h"
 #include "../platform/interrupts.h"
 #include "../platform/line_prompt.h"

@@ -1,0 +1,10 @@
+// What the console's start sets up of the room's other subjects, in the
+// order startConsole calls them. Private to platform/: nobody else calls
+// these.
+#ifndef LANFLASH_CONSOLE_START_H
+#define LANFLASH_CONSOLE_START_H
+
+// The crash handlers, and on POSIX the main thread's crash stack.
+void startCrashHandlers(void);
+
+#endif
