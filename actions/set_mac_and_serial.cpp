@@ -3,6 +3,7 @@
 
 #include "../common/library_calls.h"
 #include "../platform/console.h"
+#include "../platform/stops.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "../common/shared_state.h"
 #include "../platform/clock.h"
 #include "../platform/console.h"
+#include "../platform/stops.h"
 
 #include <cstring>
 

@@ -7,6 +7,7 @@
 #include "../common/temp_ip.h"
 #include "../platform/clock.h"
 #include "../platform/console.h"
+#include "../platform/stops.h"
 
 #include <atomic>
 #include <cstring>

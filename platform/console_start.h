@@ -7,4 +7,12 @@
 // The crash handlers, and on POSIX the main thread's crash stack.
 void startCrashHandlers(void);
 
+// Stops: from here on an interrupt is recorded inside a protected section
+// and ends the process outside one.
+void startStops(void);
+
+// POSIX: Ctrl+Z is held back inside a protected section, and the SIGCONT
+// after a suspend brings key mode back.
+void startSuspendHandling(void);
+
 #endif

@@ -1,11 +1,12 @@
 #include "scripted_console.h"
 
+#include "../platform/awake.h"
 #include "../platform/clock.h"
 #include "../platform/console.h"
 #include "../platform/crashes.h"
-#include "../platform/awake.h"
 #include "../platform/interrupts.h"
 #include "../platform/line_prompt.h"
+#include "../platform/stops.h"
 #include "../terminal/key_reader.h"
 #include "../terminal/line_editor.h"
 #include "key_bytes.h"
