@@ -1,5 +1,13 @@
+// platform/: the only code that touches terminals, consoles, signals,
+// console events and the memory of the client library. One header a
+// subject: the console (this one), stops.h, crashes.h, awake.h and clock.h;
+// each has a _posix.cpp and a _win32.cpp file, and CMake chooses. The rules
+// beneath them are free of platform code: interrupts.h, awake.h's rule and
+// crash_line.h. It includes only itself and terminal/ (keys and typed lines
+// from bytes).
+//
 // The text console: typed lines, single keys, the screen, and formatted
-// output that two threads may use at once. One implementation per platform.
+// output that two threads may use at once.
 #ifndef LANFLASH_CONSOLE_H
 #define LANFLASH_CONSOLE_H
 
@@ -8,6 +16,26 @@
 #else
 #define LANFLASH_PRINTF_FORMAT(fmt, args)
 #endif
+
+// What the console serves.
+enum ConsoleUse {
+    // The menu: the controlling terminal in key mode for single keys, typed
+    // lines echoed and edited, messages on standard output.
+    CONSOLE_MENU,
+    // A script (the command mode): no key mode and no single keys, the
+    // terminal's settings never touched, lines from standard input as a
+    // stream; conPrintf and every notice of a stop on standard error.
+    CONSOLE_SCRIPT,
+};
+
+// Starts the console for its use: main calls it first thing, once. Both uses
+// handle stops and crashes alike (stops.h, crashes.h), and standard output
+// reaches its file or terminal at once.
+void startConsole(ConsoleUse use);
+
+// True when single keys can be read: the menu on a terminal (POSIX) or a
+// Windows console.
+bool consoleHasKeys(void);
 
 // Reads one typed line into buf (size bytes). Stores at most size - 3
 // characters and a NUL. Returns the number of characters stored, the line

@@ -1,6 +1,7 @@
-// The console on a POSIX terminal. The controlling terminal stays in a
-// single-key mode for the whole run, as the PC console hands single keys to
-// the program; typed lines are then echoed and edited here.
+// The console on a POSIX terminal. For the menu the controlling terminal
+// stays in a single-key mode for the whole run, as the PC console hands
+// single keys to the program; typed lines are then echoed and edited here.
+// A script leaves the terminal as it is.
 #include "console.h"
 #include "clock.h"
 #include "console_start.h"
@@ -23,6 +24,7 @@
 namespace {
 
 std::mutex g_outputLock;
+int g_outputFd = STDOUT_FILENO; // messages: standard error for a script
 bool g_inputEnded = false; // end of input is final
 // The one reader of the terminal's keys, shared by the main thread and the
 // progress monitor.
@@ -57,39 +59,39 @@ int ttyNextByte(void *, int timeoutMs) {
 
 void echoTyped(const char *text, int len) { conPrintf("%.*s", len, text); }
 
-void startConsole() {
-    // A closed standard stream reads as at its end and writes nowhere; the
-    // terminal opened below must not take its place.
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
-    setvbuf(stdout, nullptr, _IONBF, 0);
-    signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
-    keyboardOn(g_keyboard, ttyNextByte, ttyWait, nullptr, monotonicMs);
-    startCrashHandlers();
-    // Stops are recorded whether or not there is a terminal to restore.
-    startStops();
-    if (!openTerminal()) return;
-    startSuspendHandling();
-    enterKeyMode();
-}
-
-// The console is ready when the program starts.
-struct ConsoleStart {
-    ConsoleStart() { startConsole(); }
-} g_consoleStart;
-
 bool haveKeys() { return terminalSaved(); }
 
 bool linesFromTerminal() { return haveKeys() && isatty(STDIN_FILENO); }
 
 } // namespace
 
+void startConsole(ConsoleUse use) {
+    // A closed standard stream reads as at its end and writes nowhere; the
+    // terminal opened below must not take its place.
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++)
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", O_RDWR);
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (use == CONSOLE_SCRIPT) g_outputFd = STDERR_FILENO;
+    signal(SIGPIPE, SIG_IGN); // a closed output ends in write errors, not in death
+    keyboardOn(g_keyboard, ttyNextByte, ttyWait, nullptr, monotonicMs);
+    startCrashHandlers();
+    // Stops are recorded whether or not there is a terminal to restore.
+    startStops();
+    if (use == CONSOLE_SCRIPT) {
+        startSuspendHandling();
+        return;
+    }
+    if (!openTerminal()) return;
+    startSuspendHandling();
+    enterKeyMode();
+}
+
 void conPrintf(const char *format, ...) {
     va_list args;
     va_start(args, format);
     {
         std::lock_guard<std::mutex> hold(g_outputLock);
-        vdprintf(STDOUT_FILENO, format, args);
+        vdprintf(g_outputFd, format, args);
     }
     va_end(args);
 }
@@ -105,6 +107,8 @@ void pauseForKey(const char *) {
     if (stopRequested()) showStopNotice();
     else conPrintf("\n");
 }
+
+bool consoleHasKeys(void) { return haveKeys(); }
 
 bool keyAvailable(void) { return haveKeys() && keyboardAvailable(g_keyboard); }
 

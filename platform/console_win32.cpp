@@ -1,6 +1,6 @@
 // The console on the Windows text console: keys through the C runtime's
 // console functions, lines through stdin, screen and pause through the
-// command interpreter.
+// command interpreter. A script reads no single keys and waits for none.
 #include "console.h"
 #include "console_start.h"
 #include "interrupts.h"
@@ -23,16 +23,22 @@ namespace {
 const int WAIT_STEP_MS = 10;
 
 std::mutex g_outputLock;
+FILE *g_output = stdout; // messages: standard error for a script
+bool g_keys = false;      // the menu reads single keys
+bool g_hasKeys = false;   // ... and there is a console to read them from
 std::atomic<int> g_pendingSecond{-1};
 bool g_inputEnded = false; // end of input is final
 
-struct ConsoleStart {
-    ConsoleStart() {
-        setvbuf(stdout, nullptr, _IONBF, 0);
-        startCrashHandlers();
-        startStops();
-    }
-} g_consoleStart;
+// True when the process has a console whose keys _getch reads.
+bool consoleInputThere() {
+    HANDLE in = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE) return false;
+    DWORD mode;
+    bool console = GetConsoleMode(in, &mode) != 0;
+    CloseHandle(in);
+    return console;
+}
 
 bool stdinIsConsole() { return _isatty(_fileno(stdin)) != 0; }
 
@@ -44,13 +50,24 @@ void swallowKey() {
 
 } // namespace
 
+void startConsole(ConsoleUse use) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (use == CONSOLE_SCRIPT) g_output = stderr;
+    g_keys = use == CONSOLE_MENU;
+    g_hasKeys = g_keys && consoleInputThere();
+    startCrashHandlers();
+    startStops();
+}
+
+bool consoleHasKeys(void) { return g_hasKeys; }
+
 void conPrintf(const char *format, ...) {
     va_list args;
     va_start(args, format);
     {
         std::lock_guard<std::mutex> hold(g_outputLock);
-        vprintf(format, args);
-        fflush(stdout);
+        vfprintf(g_output, format, args);
+        fflush(g_output);
     }
     va_end(args);
 }
@@ -60,14 +77,14 @@ void clearScreen(void) { system("cls"); }
 void pauseForKey(const char *command) {
     // The rest of a key read before is no new key press.
     g_pendingSecond.store(-1);
-    if (!inSection()) {
+    if (g_keys && !inSection()) {
         system(command);
         return;
     }
     // Inside a device write the wait must end at a stop request, which the
-    // command interpreter's pause would not report.
+    // command interpreter's pause would not report. A script does not wait.
     conPrintf("Press any key to continue . . . ");
-    while (!stopRequested()) {
+    while (g_keys && !stopRequested()) {
         if (_kbhit()) {
             swallowKey();
             break;
@@ -78,9 +95,10 @@ void pauseForKey(const char *command) {
     else conPrintf("\n");
 }
 
-bool keyAvailable(void) { return g_pendingSecond.load() >= 0 || _kbhit() != 0; }
+bool keyAvailable(void) { return g_keys && (g_pendingSecond.load() >= 0 || _kbhit() != 0); }
 
 int readKey(void) {
+    if (!g_keys) return -1;
     int pending = g_pendingSecond.exchange(-1);
     if (pending >= 0) return pending;
     int code = _getch();
@@ -96,7 +114,7 @@ int readKey(void) {
 bool discardKeys(void) {
     g_pendingSecond.store(-1);
     bool esc = false;
-    while (_kbhit()) {
+    while (g_keys && _kbhit()) {
         int code = _getch();
         if (code == 0 || code == 0xE0) _getch();
         else if (code == 27) esc = true;
