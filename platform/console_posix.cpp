@@ -4,6 +4,7 @@
 // A script leaves the terminal as it is.
 #include "console.h"
 #include "clock.h"
+#include "console_output.h"
 #include "console_start.h"
 #include "line_prompt.h"
 #include "stop_notice.h"
@@ -17,13 +18,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-std::mutex g_outputLock;
 int g_outputFd = STDOUT_FILENO; // messages: standard error for a script
 bool g_inputEnded = false; // end of input is final
 // The one reader of the terminal's keys, shared by the main thread and the
@@ -86,15 +85,7 @@ void startConsole(ConsoleUse use) {
     enterKeyMode();
 }
 
-void conPrintf(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    {
-        std::lock_guard<std::mutex> hold(g_outputLock);
-        vdprintf(g_outputFd, format, args);
-    }
-    va_end(args);
-}
+void writeMessage(const char *format, va_list args) { vdprintf(g_outputFd, format, args); }
 
 void clearScreen(void) {
     // Screen, scrollback, cursor home.

@@ -2,6 +2,7 @@
 // console functions, lines through stdin, screen and pause through the
 // command interpreter. A script reads no single keys and waits for none.
 #include "console.h"
+#include "console_output.h"
 #include "console_start.h"
 #include "interrupts.h"
 #include "line_prompt.h"
@@ -15,14 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <io.h>
-#include <mutex>
 #include <windows.h>
 
 namespace {
 
 const int WAIT_STEP_MS = 10;
 
-std::mutex g_outputLock;
 FILE *g_output = stdout; // messages: standard error for a script
 bool g_keys = false;      // the menu reads single keys
 bool g_hasKeys = false;   // ... and there is a console to read them from
@@ -61,15 +60,9 @@ void startConsole(ConsoleUse use) {
 
 bool consoleHasKeys(void) { return g_hasKeys; }
 
-void conPrintf(const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    {
-        std::lock_guard<std::mutex> hold(g_outputLock);
-        vfprintf(g_output, format, args);
-        fflush(g_output);
-    }
-    va_end(args);
+void writeMessage(const char *format, va_list args) {
+    vfprintf(g_output, format, args);
+    fflush(g_output);
 }
 
 void clearScreen(void) { system("cls"); }

@@ -1,6 +1,10 @@
-// What the console's waits take from the stops. Private to platform/.
+// The notice of a protected section, and what the console's waits take
+// from the stops. Private to platform/.
 #ifndef LANFLASH_STOP_NOTICE_H
 #define LANFLASH_STOP_NOTICE_H
+
+// The notice that beginProtected was given.
+void setStopNotice(const char *notice);
 
 // The notice of the current section, once, on a line of its own. Whoever
 // comes second waits until it is out.

@@ -4,7 +4,6 @@
 // tool's own threads are inside the library.
 #include "stops.h"
 #include "awake.h"
-#include "console.h"
 #include "console_start.h"
 #include "interrupts.h"
 #include "last_line.h"
@@ -16,7 +15,6 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
-#include <mutex>
 #include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -26,9 +24,6 @@ namespace {
 // Written once when a stop is recorded and never drained, so that every
 // wait that polls it ends from then on.
 int g_stopLatch[2] = {-1, -1};
-std::atomic<const char *> g_notice{nullptr};
-std::mutex g_noticeLock;
-bool g_noticeShown = false; // under g_noticeLock
 std::atomic<bool> g_watching{false};
 
 // Ends the process by sig's default action. In a handler the signal is
@@ -111,16 +106,6 @@ void startWatching() {
 
 } // namespace
 
-// The notice of the section, once, on a line of its own. Whoever comes
-// second waits until it is out.
-void showStopNotice(void) {
-    const char *notice = g_notice.load();
-    std::lock_guard<std::mutex> hold(g_noticeLock);
-    if (g_noticeShown || notice == nullptr) return;
-    g_noticeShown = true;
-    conPrintf("\n%s\n%s\n", notice, CUT_HINT);
-}
-
 int stopLatchFd(void) { return g_stopLatch[0]; }
 
 void startStops(void) {
@@ -142,7 +127,7 @@ void startSuspendHandling(void) {
 }
 
 void beginProtected(const char *notice) {
-    g_notice.store(notice);
+    setStopNotice(notice);
     startWatching();
     awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();

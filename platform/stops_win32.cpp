@@ -3,14 +3,11 @@
 // protected section is interrupts.h's rule.
 #include "stops.h"
 #include "awake.h"
-#include "console.h"
 #include "console_start.h"
 #include "interrupts.h"
 #include "last_line.h"
 #include "stop_notice.h"
 
-#include <atomic>
-#include <mutex>
 #include <windows.h>
 
 namespace {
@@ -18,10 +15,6 @@ namespace {
 // The exit status of a process ended by Ctrl+C or a closing console.
 const UINT STATUS_INTERRUPTED = 0xC000013A;
 const int WAIT_STEP_MS = 10;
-
-std::atomic<const char *> g_notice{nullptr};
-std::mutex g_noticeLock;
-bool g_noticeShown = false; // under g_noticeLock
 
 // Runs on a thread of its own that the system starts for each event.
 BOOL WINAPI onControlEvent(DWORD event) {
@@ -49,16 +42,6 @@ BOOL WINAPI onControlEvent(DWORD event) {
 
 } // namespace
 
-// The notice of the section, once, on a line of its own. Whoever comes
-// second waits until it is out.
-void showStopNotice(void) {
-    const char *notice = g_notice.load();
-    std::lock_guard<std::mutex> hold(g_noticeLock);
-    if (g_noticeShown || notice == nullptr) return;
-    g_noticeShown = true;
-    conPrintf("\n%s\n%s\n", notice, CUT_HINT);
-}
-
 void startStops(void) {
     // Ctrl+C ignored by whoever started us would never reach the handler.
     SetConsoleCtrlHandler(nullptr, FALSE);
@@ -66,7 +49,7 @@ void startStops(void) {
 }
 
 void beginProtected(const char *notice) {
-    g_notice.store(notice);
+    setStopNotice(notice);
     awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();
 }
