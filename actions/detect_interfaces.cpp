@@ -2,7 +2,7 @@
 #include "actions.h"
 #include "detection_report.h"
 
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "../operations/detection.h"
 
 void detectInterfaces(void) {

@@ -2,7 +2,7 @@
 #include "detection_report.h"
 
 #include "../common/harmless_text.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // the new serial number, around the write.
 #include "actions.h"
 
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "../operations/mac_and_serial.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "actions.h"
 
 #include "../common/shared_state.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "../operations/hf_chip_update.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "temp_ip_dialogue.h"
 
 #include "../common/shared_state.h"
-#include "../console/console.h"
+#include "../platform/console.h"
 #include "../operations/interface_update.h"
 
 #include <cstring>

@@ -3,7 +3,8 @@
 #include "../actions/actions.h"
 #include "../common/shared_state.h"
 #include "../actions/temp_ip_dialogue.h"
-#include "../console/console.h"
+#include "../platform/clock.h"
+#include "../platform/console.h"
 
 namespace {
 

@@ -3,7 +3,9 @@
 #include "../common/harmless_text.h"
 #include "../common/library_calls.h"
 #include "../common/shared_state.h"
-#include "../console/console.h"
+#include "../platform/clock.h"
+#include "../platform/console.h"
+#include "../platform/crashes.h"
 #include "menu.h"
 
 #include <cstring>

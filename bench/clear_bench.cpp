@@ -1,7 +1,7 @@
 // What one screen clear costs: the console's own clear sequence against
 // spawning `clear` through the shell, as a port that kept the command
 // interpreter would do on every redraw. Output goes to /dev/null.
-#include "../console/console.h"
+#include "../platform/console.h"
 
 #include <benchmark/benchmark.h>
 

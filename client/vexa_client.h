@@ -1,3 +1,6 @@
+// client/: the only place that names the library; it includes nothing of
+// the project.
+//
 // The device client library: the nine functions that do all traffic with
 // LAN interfaces and their HF chips. Bound when the program is loaded.
 #ifndef LANFLASH_VEXA_CLIENT_H

@@ -1,7 +1,7 @@
 #include "library_calls.h"
 
 #include "../client/vexa_client.h"
-#include "../console/console.h"
+#include "../platform/crashes.h"
 
 namespace {
 

@@ -1,3 +1,7 @@
+// common/: what the menu and the actions share: the shared globals, the
+// temporary-IP dialogue, the library calls as the tool makes them and
+// harmless library texts. It may include platform/, terminal/ and client/.
+//
 // State shared by the menu and the device actions for the whole run.
 #ifndef LANFLASH_SHARED_STATE_H
 #define LANFLASH_SHARED_STATE_H

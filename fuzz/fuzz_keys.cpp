@@ -1,6 +1,6 @@
 // Key decoding of arbitrary byte streams. The byte 0xF5 stands for a pause
 // in the stream, so that lone ESC and cut sequences are reached too.
-#include "../console/keys.h"
+#include "../terminal/keyboard.h"
 
 #include <cstddef>
 #include <cstdint>

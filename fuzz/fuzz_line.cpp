@@ -1,6 +1,6 @@
 // Typed-line reading of arbitrary input, from a terminal and from a stream,
 // into buffers of every size from 0 to 32, each allocated to its exact size.
-#include "../console/keys.h"
+#include "../terminal/line_editor.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +24,12 @@ int nextByte(void *context, int) {
 }
 
 void noEcho(const char *, int) {}
+
+// readInput's steps without its prompt.
+int readLine(char *buf, int size, bool *ended, KeySource *keys, FILE *stream) {
+    if (promptShows(1, size) == 0) return -1;
+    return readLineAfterPrompt(buf, size, ended, keys, noEcho, stream);
+}
 
 void check(bool ok) {
     if (!ok) abort();
@@ -58,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         bool ended = false;
         for (int reads = 0; reads < 64 && !ended; reads++) {
             if (bufSize > 0) memset(buf, UNTOUCHED, (size_t)bufSize);
-            int count = readInputFrom(1, reinterpret_cast<char *>(buf), bufSize, &ended, &keys,
-                                      noEcho, nullptr);
+            int count = readLine(reinterpret_cast<char *>(buf), bufSize, &ended, &keys, nullptr);
             checkLine(count, buf, bufSize, true);
             if (bufSize < 3) break;
         }
@@ -69,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ended = false;
             for (int reads = 0; reads < 64 && !ended; reads++) {
                 if (bufSize > 0) memset(buf, UNTOUCHED, (size_t)bufSize);
-                int count = readInputFrom(1, reinterpret_cast<char *>(buf), bufSize, &ended,
-                                          nullptr, nullptr, in);
+                int count = readLine(reinterpret_cast<char *>(buf), bufSize, &ended, nullptr, in);
                 checkLine(count, buf, bufSize, false);
                 if (bufSize < 3) break;
             }

@@ -2,7 +2,8 @@
 #include "hf_chip_update.h"
 
 #include "../common/library_calls.h"
-#include "../console/console.h"
+#include "../platform/clock.h"
+#include "../platform/stops.h"
 
 #include <cstring>
 

@@ -5,7 +5,8 @@
 
 #include "../common/library_calls.h"
 #include "../common/shared_state.h"
-#include "../console/console.h"
+#include "../platform/clock.h"
+#include "../platform/stops.h"
 
 #include <atomic>
 #include <cstring>

@@ -2,7 +2,7 @@
 #include "mac_and_serial.h"
 
 #include "../common/library_calls.h"
-#include "../console/console.h"
+#include "../platform/stops.h"
 
 namespace {
 

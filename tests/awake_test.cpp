@@ -2,7 +2,7 @@
 // given back once when the section is left, and every device write of every
 // action runs under it, also when an interrupt ends the tool after the write.
 #include "../actions/actions.h"
-#include "../console/awake.h"
+#include "../platform/awake.h"
 #include "fixture.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Windows: a section asks for the system to stay awake, and gives the
 // request back after it. A call without ES_CONTINUOUS changes no lasting
 // state and answers with the state as it was.
-#include "../console/awake.h"
+#include "../platform/awake.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The last line of a crash: built without formatted output, as a signal
 // handler must, and never past its buffer.
-#include "../console/crash_line.h"
+#include "../platform/crash_line.h"
 
 #include <gtest/gtest.h>
 

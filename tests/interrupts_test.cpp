@@ -1,6 +1,6 @@
 // The rules of interrupts: at once outside a protected section, recorded
 // inside one, and never lost between the two.
-#include "../console/interrupts.h"
+#include "../platform/interrupts.h"
 
 #include <gtest/gtest.h>
 

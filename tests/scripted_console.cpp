@@ -1,9 +1,15 @@
 #include "scripted_console.h"
 
-#include "../console/console.h"
-#include "../console/awake.h"
-#include "../console/interrupts.h"
-#include "../console/keys.h"
+#include "../platform/awake.h"
+#include "../platform/clock.h"
+#include "../platform/console.h"
+#include "../platform/crashes.h"
+#include "../platform/interrupts.h"
+#include "../platform/line_prompt.h"
+#include "../platform/stops.h"
+#include "../terminal/key_reader.h"
+#include "../terminal/line_editor.h"
+#include "key_bytes.h"
 
 #include <atomic>
 #include <chrono>
@@ -67,17 +73,6 @@ int typedByte(void *, int) {
     return (unsigned char)g_typing[g_typed++];
 }
 
-struct KeyBytes {
-    const std::string *bytes;
-    size_t next;
-};
-
-int keyByte(void *context, int) {
-    KeyBytes &k = *static_cast<KeyBytes *>(context);
-    if (k.next >= k.bytes->size()) return BYTE_END;
-    return (unsigned char)(*k.bytes)[k.next++];
-}
-
 void echo(const char *text, int len) {
     std::lock_guard<std::mutex> hold(g_lock);
     g_screen.append(text, (size_t)len);
@@ -121,24 +116,7 @@ void pressKeys(const std::vector<int> &codes) {
     g_keys.insert(g_keys.end(), codes.begin(), codes.end());
 }
 
-std::vector<int> codesFrom(KeyReader &reader) {
-    std::vector<int> codes;
-    for (;;) {
-        int second;
-        int code = readKeyFrom(reader, &second);
-        if (code < 0) return codes;
-        codes.push_back(code);
-        if (second >= 0) codes.push_back(second);
-    }
-}
-
-std::vector<int> codesOf(const std::string &bytes) {
-    KeyBytes source{&bytes, 0};
-    KeyReader reader = keyReaderOn(keyByte, &source);
-    return codesFrom(reader);
-}
-
-void pressTerminalKeys(const std::string &bytes) { pressKeys(codesOf(bytes)); }
+void pressTerminalKeys(const std::string &bytes) { pressKeys(keybytes::codesOf(bytes)); }
 
 std::string screen() {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -213,8 +191,9 @@ void setStopClock(unsigned ms) { g_stopClock.store(ms); }
 } // namespace scripted
 
 int readInput(int mode, char *buf, int size) {
+    if (!promptForLine(mode, size)) return -1;
     KeySource keys = keysOf(g_lineKeys);
-    return readInputFrom(mode, buf, size, &g_inputEnded, &keys, echo, nullptr);
+    return readLineAfterPrompt(buf, size, &g_inputEnded, &keys, echo, nullptr);
 }
 
 void clearScreen(void) {

@@ -5,8 +5,6 @@
 #ifndef LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 #define LANFLASH_TESTS_SCRIPTED_CONSOLE_H
 
-#include "../console/keys.h"
-
 #include <string>
 #include <vector>
 
@@ -17,11 +15,6 @@ void reset();
 void type(const std::string &bytes);
 // Codes that readKey delivers, in order.
 void pressKeys(const std::vector<int> &codes);
-// The codes readKey delivers until the reader's bytes end, two-part keys
-// as two codes.
-std::vector<int> codesFrom(KeyReader &reader);
-// The same for the bytes a terminal sends.
-std::vector<int> codesOf(const std::string &bytes);
 // Bytes a terminal sends for keys, turned into codes by the key decoder.
 void pressTerminalKeys(const std::string &bytes);
 // What the screen was shown so far.

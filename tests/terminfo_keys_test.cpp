@@ -1,7 +1,7 @@
 // The key strings of common terminals, as the installed terminfo database
 // holds them, decode to the PC console's key codes; and so does every
 // modified key in xterm's forms.
-#include "scripted_console.h"
+#include "key_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -178,7 +178,7 @@ TEST(TerminfoKeys, EveryTerminalsKeysDecodeToThePcCodes) {
                          const char *note = "") {
             std::string bytes = entry.get(capability);
             if (bytes.empty()) return false;
-            EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(codes))
+            EXPECT_EQ(keybytes::codesOf(bytes + "x"), withLetter(codes))
                 << t.name << " " << capability << "=" << shown(bytes) << note;
             return true;
         };
@@ -263,14 +263,14 @@ TEST(TerminfoKeys, KeypadKeysWithNumLockOffDecodeToThePcCodes) {
             // putty names kb2 ESC O r and kp5 ESC O u: DEC's 2 and 5.
             bool dec = t.layout == VT100_LAYOUT && std::string(c.name) != "kp5";
             std::vector<int> codes = keypadCodes(dec ? c.vt100LayoutKey : c.pcLayoutKey);
-            EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(codes))
+            EXPECT_EQ(keybytes::codesOf(bytes + "x"), withLetter(codes))
                 << t.name << " " << c.name << "=" << shown(bytes);
         }
         // The keypad's Enter is Enter.
         std::string enter = entry.get("kent");
         if (!enter.empty()) {
             found++;
-            EXPECT_EQ(scripted::codesOf(enter + "x"), withLetter({13})) << t.name << " kent";
+            EXPECT_EQ(keybytes::codesOf(enter + "x"), withLetter({13})) << t.name << " kent";
         }
         EXPECT_GE(found, 1) << t.name << " names no keypad key";
         checked += found;
@@ -313,14 +313,14 @@ TEST(TerminfoKeys, EveryModifierInEveryXtermFormDecodesToThePcCode) {
         for (const std::string &form : k.forms) {
             for (int m = 1; m <= 16; m++) {
                 std::string bytes = withModifier(form, m);
-                EXPECT_EQ(scripted::codesOf(bytes + "x"), withLetter(expectedCodes(k.key, m)))
+                EXPECT_EQ(keybytes::codesOf(bytes + "x"), withLetter(expectedCodes(k.key, m)))
                     << k.key << " m=" << m << " " << shown(bytes);
                 generated++;
             }
             // Any other modifier value names no key: the sequence goes whole.
             for (int m : {0, 17, 18, 33, 64, 129, 999, 12345}) {
                 std::string bytes = withModifier(form, m);
-                EXPECT_EQ(scripted::codesOf(bytes + "x"), std::vector<int>{'x'})
+                EXPECT_EQ(keybytes::codesOf(bytes + "x"), std::vector<int>{'x'})
                     << k.key << " m=" << m << " " << shown(bytes);
                 generated++;
             }

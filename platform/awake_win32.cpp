@@ -1,6 +1,6 @@
 // Windows: the thread that runs a section asks for the system to stay
 // awake until the section is over. This keeps idle sleep away; the waits on
-// a closing console, log-off and shut-down are the console's own.
+// a closing console, log-off and shut-down are the stops' own.
 #include "awake.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // Sleeping and the clock: the standard library serves every platform.
-#include "console.h"
+#include "clock.h"
 
 #include <chrono>
 #include <thread>
