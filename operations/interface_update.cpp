@@ -23,6 +23,12 @@ const int MONITOR_SLOTS = 4;
 const int MAC_SIZE = 20;
 const char *const STOP_NOTICE =
     "Interrupted: stopping the update; lanflash ends when the interface has finished.";
+const char *const STUCK_NOTICE =
+    "Interrupted: the update cannot be stopped: the library does not answer; lanflash ends when "
+    "the interface has finished.";
+// A progress query answers at once; one that has not come back after this
+// long is stuck.
+const int STUCK_AFTER_MS = 500;
 const char *const NO_MONITOR_NOTICE =
     "Interrupted: the update cannot be stopped (no progress monitor runs); lanflash ends when "
     "the interface has finished.";
@@ -39,11 +45,14 @@ struct MonitorSlot {
     std::atomic<int> phase{IDLE};
     std::atomic<bool> abortAsked{false}; // the front end or a stop asked
     std::atomic<bool> abortSent{false};  // the abort request came back from the library
+    std::atomic<long long> librarySince{0}; // when the call it is in began; 0: in none
     const UpdateWatch *watch = nullptr;
     std::thread thread;
 };
 
 MonitorSlot g_monitors[MONITOR_SLOTS];
+// The monitor of the update under way, for the notice of a stop.
+std::atomic<MonitorSlot *> g_watched{nullptr};
 
 // Runs step inside the front end or the library unless the monitor is
 // stopped. False when it was stopped before or during the step.
@@ -53,6 +62,16 @@ template <typename Step> bool guarded(MonitorSlot &slot, int where, Step step) {
     step();
     int inside = where;
     return slot.phase.compare_exchange_strong(inside, IDLE);
+}
+
+// A library call of the monitor, stamped so that a stop's notice can tell
+// whether it is stuck there.
+template <typename Call> bool inLibrary(MonitorSlot &slot, Call call) {
+    return guarded(slot, IN_LIBRARY, [&] {
+        slot.librarySince.store(monotonicMs() | 1);
+        call();
+        slot.librarySince.store(0);
+    });
 }
 
 void runMonitor(MonitorSlot &slot) {
@@ -73,14 +92,14 @@ void runMonitor(MonitorSlot &slot) {
         if (abort) {
             done = true;
             slot.abortAsked.store(true);
-            if (!guarded(slot, IN_LIBRARY, [&] {
+            if (!inLibrary(slot, [&] {
                     library::s_updState(1);
                     slot.abortSent.store(true);
                 }))
                 return;
         }
         int progress = 0;
-        if (!guarded(slot, IN_LIBRARY, [&] { progress = library::s_updState(0); })) return;
+        if (!inLibrary(slot, [&] { progress = library::s_updState(0); })) return;
         if (progress > 99 || progress < 0) done = true;
         if (!guarded(slot, IN_CONSOLE, [&] {
                 if (watch.progress) watch.progress(watch.context, progress);
@@ -107,6 +126,7 @@ MonitorSlot *startMonitor(const UpdateWatch &watch) {
         slot.phase.store(IDLE);
         slot.abortAsked.store(false);
         slot.abortSent.store(false);
+        slot.librarySince.store(0);
         slot.watch = &watch;
         try {
             slot.thread = std::thread(progressMonitor, &slot);
@@ -165,6 +185,20 @@ bool endMonitor(MonitorSlot *monitor) {
     return false;
 }
 
+// The notice of a stop, chosen when it is shown: an abort cannot reach an
+// update whose monitor is stuck in the library. A call in progress gets
+// until STUCK_AFTER_MS after its start to come back.
+const char *noticeNow() {
+    MonitorSlot *monitor = g_watched.load();
+    if (monitor == nullptr) return nullptr;
+    for (;;) {
+        long long since = monitor->librarySince.load();
+        if (since == 0) return nullptr;
+        if (monotonicMs() - since >= STUCK_AFTER_MS) return STUCK_NOTICE;
+        sleepMs(POLL_MS);
+    }
+}
+
 // Codes the library gives for a request it refused before anything was
 // sent to the device: a malformed MAC or IP, or no firmware file.
 bool refusedBeforeWriting(int result) { return result == -1 || result == -2 || result == -5; }
@@ -193,9 +227,12 @@ UpdateOutcome runInterfaceUpdate(const char *mac, const char *ip, const char *fi
     beginProtected(STOP_NOTICE);
     beginFineTiming();
     MonitorSlot *monitor = startMonitor(watch);
+    g_watched.store(monitor);
     if (monitor == nullptr) {
         beginProtected(NO_MONITOR_NOTICE);
         if (watch.noMonitor) watch.noMonitor(watch.context);
+    } else {
+        chooseStopNotice(noticeNow);
     }
     // The library gets copies, never the caller's buffers themselves.
     char macCopy[MAC_SIZE];
@@ -216,5 +253,6 @@ UpdateOutcome runInterfaceUpdate(const char *mac, const char *ip, const char *fi
     outcome.mayBeHalfWritten = outcome.result != 0 && !refusedBeforeWriting(outcome.result);
     if (watch.ended) watch.ended(watch.context, outcome);
     outcome.stopPending = leaveProtected();
+    g_watched.store(nullptr);
     return outcome;
 }

@@ -3,7 +3,7 @@
 #ifndef LANFLASH_STOP_NOTICE_H
 #define LANFLASH_STOP_NOTICE_H
 
-// The notice that beginProtected was given.
+// The notice that beginProtected was given; a chooser set before goes.
 void setStopNotice(const char *notice);
 
 // The notice of the current section, once, on a line of its own. Whoever

@@ -13,6 +13,12 @@
 // notice. Outside a section an interrupt ends the process at once.
 void beginProtected(const char *notice);
 
+// Chooses the section's notice when it is shown, from how things stand
+// then: choose returns the text, or null for the notice that beginProtected
+// gave. It runs on an ordinary thread, never in a signal handler, and may
+// wait a little. beginProtected clears it.
+void chooseStopNotice(const char *(*choose)(void));
+
 // True when a stop was requested inside the current section. A wait for a
 // key (pauseForKey) ends at a stop request.
 bool stopRequested(void);

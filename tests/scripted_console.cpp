@@ -39,6 +39,7 @@ std::atomic<int> g_overshoot{0};
 std::thread::id g_mainThread;
 KeyReader g_lineKeys;
 const char *g_notice = nullptr;
+std::atomic<const char *(*)(void)> g_chooseNotice{nullptr};
 int g_interruptAtPause = 0;
 std::atomic<unsigned> g_stopClock{0};
 thread_local const char *t_libraryCall = nullptr;
@@ -176,8 +177,12 @@ std::vector<std::string> awakeSteps() {
 bool awakeHeld() { return g_awakeHeld.load(); }
 
 void interrupt(int code) {
-    // The notice is out before anyone who sees the stop prints.
+    // The notice is chosen as it is shown, and is out before anyone who
+    // sees the stop prints.
+    const char *(*choose)(void) = g_chooseNotice.load();
+    const char *chosen = choose != nullptr && inSection() && recordedStop() == 0 ? choose() : nullptr;
     std::lock_guard<std::mutex> hold(g_lock);
+    if (chosen != nullptr) g_notice = chosen;
     InterruptAction action = onStop(code, g_stopClock.load());
     if (action == END_NOW) g_screen += "[ended by " + std::to_string(code) + "]";
     if (action == END_CUT) g_screen += "[cut by " + std::to_string(code) + "]";
@@ -264,6 +269,7 @@ void sleepMs(int milliseconds) {
 }
 
 void beginProtected(const char *notice) {
+    g_chooseNotice.store(nullptr);
     {
         std::lock_guard<std::mutex> hold(g_lock);
         g_notice = notice;
@@ -271,6 +277,8 @@ void beginProtected(const char *notice) {
     awakeAtBegin(RECORDED_HOLD);
     enterSection();
 }
+
+void chooseStopNotice(const char *(*choose)(void)) { g_chooseNotice.store(choose); }
 
 bool stopRequested(void) { return recordedStop() != 0; }
 

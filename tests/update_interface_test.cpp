@@ -396,6 +396,46 @@ TEST_F(UpdateInterfaceTest, AnEscThatNoMonitorTookIsReportedAsNotSent) {
     }
 }
 
+TEST_F(UpdateInterfaceTest, TheNoticeOfAStopSaysWhetherTheUpdateCanBeStopped) {
+    const std::string STUCK_NOTICE =
+        "\nInterrupted: the update cannot be stopped: the library does not answer; lanflash ends "
+        "when the interface has finished.\n";
+    struct Case {
+        const char *name;
+        bool stuck; // the progress query never comes back
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"monitor polling", false, UPDATE_NOTICE},
+        {"monitor stuck in the library", true, STUCK_NOTICE},
+    };
+    std::atomic<bool> release{false};
+    std::atomic<int> inside{0};
+    for (const Case &c : cases) {
+        SetUp();
+        release = false;
+        bool stuck = c.stuck;
+        fake::library().state = [&release, &inside, stuck](int) {
+            inside++;
+            while (stuck && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            inside--;
+            return 42;
+        };
+        fake::library().update = [&](const char *, const char *, const char *) {
+            EXPECT_TRUE(scripted::waitForScreen(stuck ? MONITOR_HEAD : "42%\r"));
+            while (stuck && inside == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            scripted::interrupt(2);
+            return stuck ? 0 : -4;
+        };
+        updateWithStoredIp();
+        release = true;
+        std::string screen = screenAfterDialogue();
+        EXPECT_EQ(countOf(screen, c.notice), 1) << c.name << ": " << screen;
+        EXPECT_NE(screen.find("[ended by 2]"), std::string::npos) << c.name;
+        while (inside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TEST_F(UpdateInterfaceTest, AnUpdateWithoutAMonitorSaysSoBeforeTheLibraryCall) {
     // Four monitors stuck in the library hold every slot.
     std::atomic<bool> release{false};

@@ -1,10 +1,13 @@
 """The interface firmware update with its progress monitor, end to end."""
 
+import os
+import signal
 import time
 
 import pexpect
 
-from harness import MENU, PAUSE, SIM_MACS, WINE, ToolTest, main, percentages, visible
+from harness import (MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, ToolTest, main, percentages,
+                     visible)
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
 # From the update's start to the monitor's first progress query.
@@ -139,6 +142,22 @@ class InterfaceUpdate(ToolTest):
         self.assertPauseWaits(run, "the ESC typed during the update ended the pause")
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
+
+    def test_the_notice_of_a_stop_says_that_a_stuck_monitor_cannot_stop_the_update(self):
+        run = self.start_update("update_ms = 1500\nstate_hang_after = 20\n")
+        deadline = time.monotonic() + (30 if WINE else 5)
+        while len(run.calls("s_updState")) < 21 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(len(run.calls("s_updState")), 21)
+        # Wine turns SIGINT to the tool's process into CTRL_C_EVENT.
+        os.kill(run.tool_pid(), signal.SIGINT)
+        shown = visible(run.expect(b"Update OK\r\n"))
+        self.assertShows(b"Interrupted: the update cannot be stopped: the library does not "
+                         b"answer; lanflash ends when the interface has finished.\n", shown)
+        self.assertNotIn(b"stopping the update", shown)
+        self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
+        status = run.wait_exit(timeout=10)
+        self.assertEqual(status, STATUS_INTERRUPTED if WINE else -signal.SIGINT)
 
     def test_progress_that_never_ends_is_stopped_after_about_a_second(self):
         run = self.start_update("update_ms = 300\nprogress = 10, 20, 50\n")
