@@ -163,23 +163,16 @@ class Run:
         the terminal's settings before and after it, and its exit status."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
         self.timeout = timeout * (3 if WINE else 1)
-        local = lambda name: name if WINE else os.path.join(self.dir, name)
-        self.fw, self.hf = local("firmware.bin"), local("dongle.bin")
+        self.fw, self.hf = self.local("firmware.bin"), self.local("dongle.bin")
         for name, text in (("firmware.bin", b"INTERFACE FIRMWARE\n"),
                            ("dongle.bin", b"HF FIRMWARE\n")):
             self.write_file(name, text)
         for name, text in (files or {}).items():
             self.write_file(name, text.encode())
-        pipe = ""
         if piped is not None:
             self.write_file("piped.txt", piped.encode())
-            pipe = "type piped.txt | " if WINE else "cat piped.txt | "
         self.log_path = os.path.join(self.dir, "calls.log")
         self.write_file("scenario.txt", scenario.encode())
-        full_env = dict(os.environ, VEXA_SIM_SCENARIO=local("scenario.txt"),
-                        VEXA_SIM_LOG=local("calls.log"), TERM="xterm",
-                        DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS)
-        full_env.update(env or {})
         if args is None:
             args = [self.fw, self.hf] + (["s"] if service else [])
         self.in_shell = in_shell
@@ -188,28 +181,55 @@ class Run:
         self.tail = b""  # under Wine: bytes that may start an escape sequence
         self.pos = 0     # under Wine: where the next expect() looks
         if WINE:
-            self.child = pexpect.spawn("wine", ["cmd"], env=full_env, cwd=self.dir,
-                                       dimensions=(50, 120), timeout=self.timeout)
-            self.prompt = windows_path(self.dir).encode() + b">"
-            self.expect(self.prompt, timeout=60)
-            if command_line is None:
-                command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
-            typed = f'{pipe}"{windows_path(BINARY)}" {command_line}'
-            self.child.send(typed.encode() + b"\r")
-            # Past cmd's echo of it (a long one may not come back whole).
-            self.expect(typed.encode()[-60:])
-            return
-        if in_shell:
+            self.start_in_cmd(args, command_line, piped is not None, self.environment(env))
+        else:
+            self.start_in_pty(args, command_line, piped is not None, shell, timeout,
+                              self.environment(env))
+
+    def local(self, name):
+        """How the tool names a file of the run's folder: its working folder
+        under Wine, else the full path."""
+        return name if WINE else os.path.join(self.dir, name)
+
+    def environment(self, env):
+        """The tool's environment: the run's scenario and call log, no system
+        bus, and env on top."""
+        full_env = dict(os.environ, VEXA_SIM_SCENARIO=self.local("scenario.txt"),
+                        VEXA_SIM_LOG=self.local("calls.log"), TERM="xterm",
+                        DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS)
+        full_env.update(env or {})
+        return full_env
+
+    def start_in_pty(self, args, command_line, piped, shell, timeout, env):
+        """POSIX: the tool itself in a pseudo-terminal, or the shell command
+        that starts it."""
+        if self.in_shell:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
         elif command_line is not None:
-            shell = f'{pipe or "exec "}"{BINARY}" {command_line}'
+            pipe = "cat piped.txt | " if piped else "exec "
+            shell = f'{pipe}"{BINARY}" {command_line}'
         if shell is not None:
-            self.child = pexpect.spawn("/bin/sh", ["-c", shell], env=full_env, cwd=self.dir,
-                                       dimensions=(60, 140), timeout=timeout)
+            program, args = "/bin/sh", ["-c", shell]
         else:
-            self.child = pexpect.spawn(BINARY, args, env=full_env, cwd=self.dir,
-                                       dimensions=(60, 140), timeout=timeout)
+            program = BINARY
+        self.child = pexpect.spawn(program, args, env=env, cwd=self.dir,
+                                   dimensions=(60, 140), timeout=timeout)
+
+    def start_in_cmd(self, args, command_line, piped, env):
+        """Wine: `wine cmd` in a pseudo-terminal, and the tool's command line
+        typed at its prompt."""
+        self.child = pexpect.spawn("wine", ["cmd"], env=env, cwd=self.dir,
+                                   dimensions=(50, 120), timeout=self.timeout)
+        self.prompt = windows_path(self.dir).encode() + b">"
+        self.expect(self.prompt, timeout=60)
+        if command_line is None:
+            command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
+        pipe = "type piped.txt | " if piped else ""
+        typed = f'{pipe}"{windows_path(BINARY)}" {command_line}'
+        self.child.send(typed.encode() + b"\r")
+        # Past cmd's echo of it (a long one may not come back whole).
+        self.expect(typed.encode()[-60:])
 
     def write_file(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
