@@ -360,7 +360,8 @@ class Run:
 
     def screen(self, quiet=0.3):
         """The console as the operator sees it, once its output has settled:
-        nothing new for quiet seconds (at most the run's timeout)."""
+        nothing new for quiet seconds (at most the run's timeout). With
+        quiet 0: as it is now, while the tool may still print."""
         try:
             if WINE:
                 deadline = time.monotonic() + self.timeout
@@ -388,7 +389,7 @@ class Run:
         try:
             while (time.monotonic() < deadline and
                    select.select([child.child_fd], [], [], quiet)[0]):
-                child.expect([pexpect.TIMEOUT], timeout=0.05)
+                child.expect([pexpect.TIMEOUT], timeout=0)  # what is there
         finally:
             child.before, child.after, child.match, child.match_index = saved
 
