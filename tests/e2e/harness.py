@@ -3,15 +3,23 @@ scenario and a call log of its own for each run, on either console:
 
 - posix (the default): build/lanflash in a pseudo-terminal;
 - wine (LANFLASH_CONSOLE=wine): lanflash.exe of the Windows build, started
-  from `wine cmd` in a pseudo-terminal. Wine draws the screen with cursor
-  moves, so there text is compared with escape sequences and white space
-  squeezed out.
+  from `wine cmd` in a pseudo-terminal.
+
+Both consoles are COLUMNS x ROWS (screen.py). Tests compare screens as the
+operator sees them: the console's output rendered by a terminal emulator
+(Run.screen(), assertScreen, assertShows), rows, blanks and cursor
+included. On POSIX the byte stream is the tool's own and may be checked
+too (visible()); Wine draws its console with cursor moves, so there the
+stream serves only to find where a run has got to (expect()).
 
 One suite runs on both. What Wine cannot deliver is listed in WINE_CANNOT,
-with the reason, and skipped there."""
+with the reason, and skipped there; where its screen differs, WINE_SHOWS
+says how and why."""
 
+import math
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -21,6 +29,8 @@ import time
 import unittest
 
 import pexpect
+
+from screen import CLEAR, COLUMNS, ROWS, Console, lines_of, render
 
 CONSOLE = os.environ.get("LANFLASH_CONSOLE", "posix")
 WINE = CONSOLE == "wine"
@@ -83,9 +93,30 @@ if WINE:
     KEYS["esc"] = b"\x1b\x1b"
 
 MENU = b"<d>:\tDetect LAN-Interfaces\r\n"
+# The menu as it stands alone on the screen, the cursor on the row below it.
+MENU_SCREEN = (b"----------\n---MENU---\n----------\n\n<esc>:\tClose Program\n"
+               b"<u>:\tUpdate Interface-Firmware\n<c>:\tUpdate HF-Firmware\n"
+               b"<i>:\tReenter temp. IP\n<d>:\tDetect LAN-Interfaces\n")
+SERVICE_MENU_SCREEN = MENU_SCREEN.replace(b"<d>:", b"<8>:\tSet new MAC and SNO\n<d>:")
 PAUSE = b"Press any key to continue . . . "
 STARTUP_SLEEP = 2.0
-CLEAR = b"\x1b[H\x1b[2J\x1b[3J"
+
+# Where the screen under Wine differs from a POSIX terminal's, and why.
+# Expected screens write the first two as marks, which each console fills
+# in with its own (MARKS).
+WINE_SHOWS = {
+    "[pause]": "a wait for a key runs cmd's pause, whose prompt is 'Press any key to "
+               "continue... ' in Wine's cmd; on a POSIX terminal the tool prompts 'Press any "
+               "key to continue . . . ' itself, as it does on Windows inside a device write "
+               "(PAUSE, the same on both)",
+    "[key]": "the pause of Wine's cmd ends without a line end once its key has come, so what "
+             "follows goes on in the prompt's row; the tool's own pause ends the line",
+    "first row": "the tool starts on the row below cmd's banner, its prompt and the command "
+                 "line typed at it (Run.first_row); on a POSIX terminal on the top row",
+    "after the end": "cmd shows its prompt on the row below the tool's last output",
+}
+MARKS = {b"[pause]": b"Press any key to continue... " if WINE else PAUSE,
+         b"[key]": b"" if WINE else b"\n"}
 # The exit status of main's -1, and of a run that Ctrl+C ended.
 STATUS_MINUS_ONE = -1 if WINE else 255
 STATUS_INTERRUPTED = -1073741510 if WINE else 128 + signal.SIGINT
@@ -102,28 +133,30 @@ ESCAPES = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07|\x1b[()][A-Z0-
 
 
 def squeeze(raw):
-    """Text with escape sequences and all white space taken out."""
+    """Text with escape sequences and all white space taken out: how
+    expect() finds text in Wine's drawing. Never a comparison of screens."""
     return re.sub(rb"\s+", b"", ESCAPES.sub(b"", raw))
 
 
 def visible(raw):
-    """Screen text as the operator reads it: on POSIX line ends as \\n and
-    clears marked [cls]; under Wine squeezed (expect() already gives that)."""
-    if WINE:
-        return squeeze(raw)
+    """On POSIX, the tool's byte stream as text: line ends as \\n, clears
+    marked [cls]. Under Wine the stream is Wine's drawing: look at the
+    screen there."""
+    assert not WINE, "under Wine, the byte stream is no text of the tool's"
     return raw.replace(CLEAR, b"[cls]").replace(b"\r\n", b"\n")
 
 
-def screen_form(text):
-    """Expected screen text in the form visible() gives on this console."""
-    if WINE:
-        return squeeze(text.replace(b"[cls]", b""))
-    return text
-
-
 def percentages(shown):
-    """The progress values a screen shows, in order."""
+    """The progress values in what expect() gave, in order."""
     return [int(v) for v in re.findall(rb"(-?\d+)%" if WINE else rb"(-?\d+)%\r", shown)]
+
+
+def shows(expected, screen, at_cursor=False):
+    """The row at which screen shows the expected text's lines (Screen.find;
+    a text of several lines as if it started a line), with at_cursor the
+    cursor right after them; None where it does not."""
+    lines, column = lines_of(expected, MARKS)
+    return screen.find(lines, column if at_cursor else None)
 
 
 def windows_path(path):
@@ -151,7 +184,7 @@ class Run:
     in what came after the previous match."""
 
     def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
-                 service=False, command_line=None, files=None, piped=None):
+                 service=False, command_line=None, files=None, piped=None, rows=ROWS):
         """args: the argument vector; by default the run's two firmware files,
         and the service switch with service.
         command_line: instead of args, what is typed after the program's name
@@ -160,26 +193,20 @@ class Run:
         piped: text that a pipe hands the tool as its standard input.
         shell: (POSIX) a shell command line that starts the tool itself.
         in_shell: (POSIX) the tool runs in the foreground of a shell that shows
-        the terminal's settings before and after it, and its exit status."""
+        the terminal's settings before and after it, and its exit status.
+        rows: the console's height (COLUMNS wide)."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
         self.timeout = timeout * (3 if WINE else 1)
-        local = lambda name: name if WINE else os.path.join(self.dir, name)
-        self.fw, self.hf = local("firmware.bin"), local("dongle.bin")
+        self.fw, self.hf = self.local("firmware.bin"), self.local("dongle.bin")
         for name, text in (("firmware.bin", b"INTERFACE FIRMWARE\n"),
                            ("dongle.bin", b"HF FIRMWARE\n")):
             self.write_file(name, text)
         for name, text in (files or {}).items():
             self.write_file(name, text.encode())
-        pipe = ""
         if piped is not None:
             self.write_file("piped.txt", piped.encode())
-            pipe = "type piped.txt | " if WINE else "cat piped.txt | "
         self.log_path = os.path.join(self.dir, "calls.log")
         self.write_file("scenario.txt", scenario.encode())
-        full_env = dict(os.environ, VEXA_SIM_SCENARIO=local("scenario.txt"),
-                        VEXA_SIM_LOG=local("calls.log"), TERM="xterm",
-                        DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS)
-        full_env.update(env or {})
         if args is None:
             args = [self.fw, self.hf] + (["s"] if service else [])
         self.in_shell = in_shell
@@ -187,29 +214,64 @@ class Run:
         self.flat = b""  # under Wine: the squeezed screen so far
         self.tail = b""  # under Wine: bytes that may start an escape sequence
         self.pos = 0     # under Wine: where the next expect() looks
+        self.console = Console(rows, COLUMNS)
+        self.first_row = 0  # where the tool's own output starts
         if WINE:
-            self.child = pexpect.spawn("wine", ["cmd"], env=full_env, cwd=self.dir,
-                                       dimensions=(50, 120), timeout=self.timeout)
-            self.prompt = windows_path(self.dir).encode() + b">"
-            self.expect(self.prompt, timeout=60)
-            if command_line is None:
-                command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
-            typed = f'{pipe}"{windows_path(BINARY)}" {command_line}'
-            self.child.send(typed.encode() + b"\r")
-            # Past cmd's echo of it (a long one may not come back whole).
-            self.expect(typed.encode()[-60:])
-            return
-        if in_shell:
+            self.start_in_cmd(args, command_line, piped is not None, self.environment(env))
+        else:
+            self.start_in_pty(args, command_line, piped is not None, shell, timeout,
+                              self.environment(env))
+
+    def local(self, name):
+        """How the tool names a file of the run's folder: its working folder
+        under Wine, else the full path."""
+        return name if WINE else os.path.join(self.dir, name)
+
+    def environment(self, env):
+        """The tool's environment: the run's scenario and call log, no system
+        bus, and env on top."""
+        full_env = dict(os.environ, VEXA_SIM_SCENARIO=self.local("scenario.txt"),
+                        VEXA_SIM_LOG=self.local("calls.log"), TERM="xterm",
+                        DBUS_SYSTEM_BUS_ADDRESS=NO_SYSTEM_BUS)
+        full_env.update(env or {})
+        return full_env
+
+    def start_in_pty(self, args, command_line, piped, shell, timeout, env):
+        """POSIX: the tool itself in a pseudo-terminal, or the shell command
+        that starts it."""
+        if self.in_shell:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
         elif command_line is not None:
-            shell = f'{pipe or "exec "}"{BINARY}" {command_line}'
+            pipe = "cat piped.txt | " if piped else "exec "
+            shell = f'{pipe}"{BINARY}" {command_line}'
         if shell is not None:
-            self.child = pexpect.spawn("/bin/sh", ["-c", shell], env=full_env, cwd=self.dir,
-                                       dimensions=(60, 140), timeout=timeout)
+            program, args = "/bin/sh", ["-c", shell]
         else:
-            self.child = pexpect.spawn(BINARY, args, env=full_env, cwd=self.dir,
-                                       dimensions=(60, 140), timeout=timeout)
+            program = BINARY
+        self.child = pexpect.spawn(program, args, env=env, cwd=self.dir,
+                                   dimensions=self.console.size(), timeout=timeout)
+        self.child.logfile_read = self.console
+
+    def start_in_cmd(self, args, command_line, piped, env):
+        """Wine: `wine cmd` in a pseudo-terminal, and the tool's command line
+        typed at its prompt."""
+        self.child = pexpect.spawn("wine", ["cmd"], env=env, cwd=self.dir,
+                                   dimensions=self.console.size(), timeout=self.timeout)
+        self.child.logfile_read = self.console
+        self.prompt = windows_path(self.dir).encode() + b">"
+        self.expect(self.prompt, timeout=60)
+        if command_line is None:
+            command_line = " ".join(f'"{a}"' if " " in a else a for a in args)
+        pipe = "type piped.txt | " if piped else ""
+        typed = f'{pipe}"{windows_path(BINARY)}" {command_line}'
+        # cmd echoes the line from the cursor after its prompt; the tool
+        # starts on the row below.
+        row, column = self.screen(quiet=0.2).cursor
+        self.first_row = row + math.ceil((column + len(typed)) / COLUMNS)
+        self.child.send(typed.encode() + b"\r")
+        # Past cmd's echo of it (a long one may not come back whole).
+        self.expect(typed.encode()[-60:])
 
     def write_file(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
@@ -295,6 +357,41 @@ class Run:
             if time.monotonic() > deadline:
                 raise AssertionError(f"not shown: {text!r}\nscreen: {self.flat[self.pos:][-1500:]!r}")
             self.read_more(0.1)
+
+    def screen(self, quiet=0.3):
+        """The console as the operator sees it, once its output has settled:
+        nothing new for quiet seconds (at most the run's timeout). With
+        quiet 0: as it is now, while the tool may still print."""
+        try:
+            if WINE:
+                deadline = time.monotonic() + self.timeout
+                while self.read_more(quiet) and time.monotonic() < deadline:
+                    pass
+            else:
+                self.take_in(quiet)
+        except pexpect.EOF:
+            pass  # the console has ended: all it showed is in
+        return self.console.screen()
+
+    def start_screen(self, quiet=0.3):
+        """The screen from the row where the tool started (WINE_SHOWS)."""
+        return self.screen(quiet).from_row(self.first_row)
+
+    def take_in(self, quiet):
+        """POSIX: reads what the terminal shows into pexpect's buffer, where
+        the next expect() still finds it, until nothing comes for quiet
+        seconds."""
+        child = self.child
+        if child.closed or not child.isalive() and child.flag_eof:
+            return
+        saved = child.before, child.after, child.match, child.match_index
+        deadline = time.monotonic() + self.timeout
+        try:
+            while (time.monotonic() < deadline and
+                   select.select([child.child_fd], [], [], quiet)[0]):
+                child.expect([pexpect.TIMEOUT], timeout=0)  # what is there
+        finally:
+            child.before, child.after, child.match, child.match_index = saved
 
     def send(self, *keys, gap=0.0):
         for key in keys:
@@ -396,13 +493,26 @@ class ToolTest(unittest.TestCase):
         self.addCleanup(run.close)
         return run
 
-    def assertScreen(self, shown, expected):
-        """shown (from visible()) is the expected screen text."""
-        self.assertEqual(shown, screen_form(expected))
+    def assertScreen(self, screen, expected):
+        """screen is, row for row and with the cursor, the screen that the
+        expected text leaves on a cleared console of its height (render())."""
+        want = render(expected, MARKS, rows=len(screen.rows))
+        if screen != want:
+            self.fail(f"the screen shows\n{screen!r}\nnot\n{want!r}")
 
-    def assertShows(self, expected, shown):
-        """shown (from visible()) holds the expected screen text."""
-        self.assertIn(screen_form(expected), shown)
+    def assertShows(self, expected, screen, at_cursor=False):
+        """screen shows the expected text's lines on consecutive rows
+        (Screen.find; a text of several lines as if it started a line).
+        at_cursor: the cursor stands right after it. Returns the first row."""
+        row = shows(expected, screen, at_cursor)
+        if row is None:
+            where = " ending at the cursor" if at_cursor else ""
+            self.fail(f"not shown{where}: {expected!r}\nscreen:\n{screen!r}")
+        return row
+
+    def assertNotShown(self, text, screen):
+        """No row of screen holds text."""
+        self.assertEqual(screen.count(text), 0, f"{text!r} shown:\n{screen!r}")
 
 
 def main():

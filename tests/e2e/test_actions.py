@@ -2,10 +2,10 @@
 
 import time
 
-from harness import MENU, PAUSE, SIM_MACS, ToolTest, main, screen_form, visible
+from harness import MENU, MENU_SCREEN, PAUSE, SIM_MACS, WINE, ToolTest, main, visible
 
 SIM_REPORT = (
-    b"[cls]---\nDetected 3 LAN-Interfaces\n---\n"
+    b"---\nDetected 3 LAN-Interfaces\n---\n"
     b"Device No: #0------\n\nMAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.\nNetmask: 255.255.255.0.\n"
     b"Gateway: 192.168.1.1.\nDNS: 192.168.1.2.\nNetworkname: LAB-NORTH\nPort-No: 6767\n"
     b"DHCP-Client: Y\nServer-Version: 1.04\nFirmware-Version: 2.10\n"
@@ -29,9 +29,13 @@ class HfChipUpdate(ToolTest):
     def test_success_closes_the_connection_after_the_key(self):
         run = self.run_tool()
         self.flash(run)
-        shown = visible(run.expect(PAUSE))
-        self.assertTrue(shown.endswith(screen_form(
-            b"Connecting to Host: 192.168.1.10\nFlashing ...\nFlashing HF-Chip OK\n")), shown)
+        shown = run.expect(PAUSE)
+        if not WINE:
+            self.assertTrue(visible(shown).endswith(
+                b"Connecting to Host: 192.168.1.10\nFlashing ...\nFlashing HF-Chip OK\n"), shown)
+        # The wait with the connection open is the tool's own, on both consoles.
+        self.assertShows(b"6767\nConnecting to Host: 192.168.1.10\nFlashing ...\n"
+                         b"Flashing HF-Chip OK\n" + PAUSE, run.screen(), at_cursor=True)
         time.sleep(0.2)
         self.assertEqual(run.calls("e_shutdownClient"), [])
         run.send("x")
@@ -48,9 +52,12 @@ class HfChipUpdate(ToolTest):
     def test_failed_write_waits_for_a_key_after_the_shutdown_line(self):
         run = self.run_tool(args=["fw.bin", "no such dongle.bin"])
         self.flash(run)
-        shown = visible(run.expect(PAUSE))
-        self.assertTrue(shown.endswith(screen_form(
-            b"Flashing ...\nFlashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n")), shown)
+        shown = run.expect(PAUSE)
+        if not WINE:
+            self.assertTrue(visible(shown).endswith(
+                b"Flashing ...\nFlashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n"), shown)
+        self.assertShows(b"\nFlashing ...\nFlashing HF-Chip failed, Wrong File?\n"
+                         b"e_shutdownClient: 0\n[pause]", run.screen(), at_cursor=True)
         self.assertEqual([c.name for c in run.calls()[1:]],
                          ["e_connectClient", "e_writeDongleUserFlash", "e_shutdownClient"])
         run.back_to_menu()
@@ -72,8 +79,11 @@ class Detection(ToolTest):
         run = self.run_tool()
         run.to_menu()
         run.send("d")
-        shown = visible(run.expect(PAUSE))
-        self.assertScreen(shown, b"[cls]Detecting interfaces...\n" + SIM_REPORT)
+        shown = run.expect(PAUSE)
+        if not WINE:
+            self.assertEqual(visible(shown), b"[cls]Detecting interfaces...\n[cls]" + SIM_REPORT)
+        # The second clear leaves the report alone, from the top row.
+        self.assertScreen(run.screen(), SIM_REPORT + b"[pause]")
         self.assertEqual([(c.name, c.args) for c in run.calls("s_identify")], [("s_identify", "5")])
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
@@ -98,8 +108,8 @@ class ServiceMode(ToolTest):
                          f'"{SIM_MACS[1]}" "00-0A-1B-2C-3D-77" "B77777"')
         run.back_to_menu()
         run.send("d")
-        report = visible(run.expect(PAUSE))
-        self.assertShows(b"Device No: #1------\n\nMAC: 00:0A:1B:2C:3D:77:\n", report)
+        run.expect(PAUSE)
+        self.assertShows(b"Device No: #1------\n\nMAC: 00:0A:1B:2C:3D:77:\n", run.screen())
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
@@ -107,7 +117,10 @@ class ServiceMode(ToolTest):
         run = self.run_tool()
         run.to_menu()
         run.send("8")
-        self.assertNotIn(screen_form(b"Type **current** MAC"), visible(run.expect(MENU)))
+        shown = run.expect(MENU)
+        if not WINE:
+            self.assertNotIn(b"Type **current** MAC", shown)
+        self.assertScreen(run.screen(), MENU_SCREEN)
         self.assertEqual(run.quit(), 0)
 
 

@@ -11,7 +11,7 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 from harness import (CLEAR, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest,
-                     main, screen_form, squeeze, visible, wine_cannot)
+                     main, wine_cannot)
 from test_interrupts import hf_dialogue, interrupt, mid_transfer
 
 SIGABRT_WINDOWS = 22
@@ -46,12 +46,12 @@ def start(scenario, service=False):
 
 def finish(run, timeout=20):
     """The tool's end: its status, whether the terminal's settings are those
-    from before it (None under Wine), and what it showed."""
+    from before it (None under Wine), and its last screen."""
     if WINE:
-        shown = visible(run.expect(run.prompt, timeout=timeout))
-        return run.cmd_status(), None, shown
-    status, restored, shown = run.shell_end(timeout=timeout)
-    return status, restored, visible(shown)
+        run.expect(run.prompt, timeout=timeout)
+        return run.cmd_status(), None, run.screen()
+    status, restored, _ = run.shell_end(timeout=timeout)
+    return status, restored, run.screen()
 
 
 def alive(pid):
@@ -136,7 +136,7 @@ class Crashes(ToolTest):
                     line = (b"\nlanflash: the client library crashed in " + call.encode() + b" " +
                             ended_by + (HALF_WRITTEN if CRASH_PLACES[call][1] else b"") + b"\n")
                     self.assertShows(line, seen["screen"])
-                    self.assertEqual(seen["screen"].count(screen_form(b"lanflash: ")), 1)
+                    self.assertEqual(seen["screen"].count("lanflash: "), 1, seen["screen"])
 
 
 # A call that never returns inside a device write: where, and how the
@@ -217,7 +217,7 @@ class HungCalls(ToolTest):
         else:
             self.assertEqual(status, 128 + signal.SIGINT)
             self.assertTrue(restored, "terminal settings differ after the tool")
-        self.assertNotIn(screen_form(CUT), shown)
+        self.assertNotShown(CUT.decode(), shown)
 
 
 class FirmwarePaths(ToolTest):
@@ -229,33 +229,44 @@ class FirmwarePaths(ToolTest):
                 os.mkfifo(os.path.join(run.dir, "fifo.bin"))
                 update_dialogue(run)
                 # The monitor's lines may come between the two.
-                shown = visible(run.expect(PAUSE))
-                self.assertShows(b"Update failed. Code: -5\n", shown)
-                self.assertShows(b"empty path to .bin\n", shown)
+                run.expect(PAUSE)
+                shown = run.screen()
+                self.assertShows(b"\nUpdate failed. Code: -5\n", shown)
+                self.assertShows(b"\nempty path to .bin\n", shown)
                 run.back_to_menu()
                 run.send("c")
                 for answer in ("192.168.1.10", "6767"):
                     run.expect(b"press return:\r\n")
                     run.line(answer)
-                self.assertShows(b"Flashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n",
-                                 visible(run.expect(PAUSE)))
+                run.expect(PAUSE)
+                self.assertShows(b"\nFlashing HF-Chip failed, Wrong File?\ne_shutdownClient: 0\n"
+                                 b"[pause]", run.screen(), at_cursor=True)
                 run.back_to_menu()
                 self.assertEqual(run.quit(), 0)
 
 
 class LibraryTexts(ToolTest):
     def version_line(self, scenario):
+        """The screen of the start-up's wait, and what the tool printed up to
+        the menu (on POSIX)."""
         run = self.run_tool(scenario=scenario)
-        raw = run.expect(MENU)
+        run.expect(b"**" + run.hf.encode() + b"**\r\n")
+        screen = run.start_screen()
+        run.expect(MENU)
+        printed = bytes(run.console.written)
         self.assertEqual(run.quit(), 0)
-        return raw
+        return screen, printed
 
     def test_a_version_text_with_escape_sequences_reaches_the_terminal_harmless(self):
         # A window title, a bell, a hidden cursor, the other screen, and a
         # CSI sent as UTF-8.
-        raw = self.version_line("version = \\e]0;owned\\x07\\e[?25l\\e[?1049h\\xc2\\x9b2J1.0\n")
-        self.assertShows(b"***Using VEXA_DLL.dll Vers.# ?]0;owned??[?25l?[?1049h?2J1.0***\n",
-                         visible(raw))
+        screen, raw = self.version_line(
+            "version = \\e]0;owned\\x07\\e[?25l\\e[?1049h\\xc2\\x9b2J1.0\n")
+        # Nothing of it acted on the terminal: the banner stays above it.
+        row = self.assertShows(b"***LAN-Interface flash-tool***\nRead manual for help!\n"
+                               b"***Using VEXA_DLL.dll Vers.# ?]0;owned??[?25l?[?1049h?2J1.0***\n"
+                               b"Using FW-Files:\n", screen)
+        self.assertEqual(row, 0)
         if not WINE:
             # The only sequence on the screen is the tool's own clear.
             self.assertNotIn(b"\x1b", raw.replace(CLEAR, b""))
@@ -267,31 +278,33 @@ class LibraryTexts(ToolTest):
             self.skipTest("the Windows console takes a lone 0x9B as a letter of its code page")
         # 0x9B alone is CSI to a terminal set to 8-bit controls; the 0xA9 of
         # an e acute in UTF-8 is no control.
-        raw = self.version_line("version = A\\x9b2JB caf\\xc3\\xa9\n")
-        self.assertShows(b"***Using VEXA_DLL.dll Vers.# A?2JB caf\xc3\xa9***\n", visible(raw))
+        screen, raw = self.version_line("version = A\\x9b2JB caf\\xc3\\xa9\n")
+        self.assertShows(b"***Using VEXA_DLL.dll Vers.# A?2JB caf\xc3\xa9***\n", screen)
         self.assertNotIn(b"\x9b", raw)
 
     def test_a_version_text_with_no_nul_before_an_unreadable_page(self):
         for count, shown in ((4096, b"3.2.1-sim" * 28 + b"3.2"), (10, b"3.2.1-sim3")):
             with self.subTest(bytes=count):
                 # The text fills the end of a page whole; the next page cannot be read.
-                raw = self.version_line(f"version_nonul = {count}\n")
-                line = screen_form(b"***Using VEXA_DLL.dll Vers.# " + shown + b"***\n")
-                self.assertIn(line, visible(raw))
+                screen, _ = self.version_line(f"version_nonul = {count}\n")
+                self.assertShows(b"\n***Using VEXA_DLL.dll Vers.# " + shown + b"***\n"
+                                 b"Using FW-Files:\n", screen)
 
     def test_a_detection_that_reports_more_than_it_filled_shows_zeros(self):
         run = self.run_tool(scenario="identify_result = 5\n")
         run.to_menu()
         run.send("d")
-        report = visible(run.expect(PAUSE))
+        run.expect(PAUSE)
+        report = run.screen()
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
-        self.assertShows(b"Detected 5 LAN-Interfaces\n", report)
+        self.assertShows(b"---\nDetected 5 LAN-Interfaces\n---\n", report)
         empty = (b"MAC: 00:00:00:00:00:00:\nIP: 0.0.0.0.\nNetmask: 0.0.0.0.\nGateway: 0.0.0.0.\n"
                  b"DNS: 0.0.0.0.\nNetworkname: \nPort-No: 0\nDHCP-Client: ?\nServer-Version: \n"
                  b"Firmware-Version: \n")
         for entry in (3, 4):
             self.assertShows(b"Device No: #%d------\n\n" % entry + empty, report)
+        self.assertShows(empty + b"\n[pause]", report, at_cursor=True)
 
     def test_c1_controls_in_device_texts(self):
         run = self.run_tool(scenario=(
@@ -300,10 +313,12 @@ class LibraryTexts(ToolTest):
         run.to_menu()
         run.send("d")
         raw = run.expect(PAUSE)
+        screen = run.screen()
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
-        self.assertShows(b"Networkname: A?2JB?0;x\nPort-No: 6767\nDHCP-Client: Y\n"
-                         b"Server-Version: 1.0\nFirmware-Version: 2?\n", visible(raw))
+        self.assertShows(b"\nNetworkname: A?2JB?0;x\nPort-No: 6767\nDHCP-Client: Y\n"
+                         b"Server-Version: 1.0\nFirmware-Version: 2?\n\n[pause]", screen,
+                         at_cursor=True)
         for c1 in (b"\xc2\x9b", b"\xc2\x9d", b"\xc2\x85"):
             self.assertNotIn(c1, raw)
 

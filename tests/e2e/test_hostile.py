@@ -8,7 +8,15 @@ import subprocess
 import tempfile
 import time
 
-from harness import BINARY, BUILD, MENU, NULL_DEVICE, PAUSE, SIM_MACS, ToolTest, main, visible
+from harness import (BINARY, BUILD, MENU, NULL_DEVICE, PAUSE, SIM_MACS, WINE, ToolTest, main,
+                     visible)
+
+
+def paths_shown(run, second_path):
+    """The screen in the start-up's two-second wait, once the second path
+    has come."""
+    run.expect(b"**" + second_path.encode() + b"**\r\n")
+    return run.screen()
 
 
 class StandardInput(ToolTest):
@@ -84,10 +92,12 @@ class Arguments(ToolTest):
     def test_an_over_long_first_path_gives_way_to_its_default_and_the_second_stays(self):
         # The second path names the run's own HF file in its folder.
         run = self.run_tool(args=["x" * 300, "hf-own.bin"], files={"hf-own.bin": "HF OWN\n"})
-        self.assertShows(b"Path to FW-File too long (max. 127 characters)\n",
-                         visible(run.expect(PAUSE)))
+        run.expect(PAUSE)
+        self.assertShows(b"\nPath to FW-File too long (max. 127 characters)\n[pause]", run.screen(),
+                         at_cursor=True)
         run.send("x")
-        self.assertShows(b"**firmware.bin**\n**hf-own.bin**\n", visible(run.expect(MENU)))
+        self.assertShows(b"\n**firmware.bin**\n**hf-own.bin**\n", paths_shown(run, "hf-own.bin"))
+        run.to_menu()
         # The second path is the one the HF chip is flashed with.
         run.answer("c", "192.168.1.10", "6767")
         run.expect(b"Flashing HF-Chip OK\r\n" + PAUSE)
@@ -98,10 +108,12 @@ class Arguments(ToolTest):
 
     def test_a_4_kib_second_path_gives_way_to_its_default_and_the_first_stays(self):
         run = self.run_tool(args=["fw-own.bin", "x" * 4096])
-        self.assertShows(b"Path to FW-File too long (max. 127 characters)\n",
-                         visible(run.expect(PAUSE)))
+        run.expect(PAUSE)
+        self.assertShows(b"\nPath to FW-File too long (max. 127 characters)\n[pause]", run.screen(),
+                         at_cursor=True)
         run.send("x")
-        self.assertShows(b"**fw-own.bin**\n**dongle.bin**\n", visible(run.expect(MENU)))
+        self.assertShows(b"\n**fw-own.bin**\n**dongle.bin**\n", paths_shown(run, "dongle.bin"))
+        run.to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed(self):
@@ -128,7 +140,8 @@ class Arguments(ToolTest):
         run = self.run_tool(env=env)
         self.assertIn(b"***Using VEXA_DLL.dll Vers.# 0.0-preloaded***\n", visible(run.expect(MENU)))
         run.send("d")
-        self.assertIn(b"Detected 0 LAN-Interfaces", visible(run.expect(PAUSE)))
+        run.expect(PAUSE)
+        self.assertScreen(run.screen(), b"---\nDetected 0 LAN-Interfaces\n---\n\n[pause]")
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
         self.assertEqual(run.calls(), [], "the stand-in was called")
@@ -136,34 +149,41 @@ class Arguments(ToolTest):
 
 class MisbehavingLibrary(ToolTest):
     def detect(self, scenario):
+        """The report's screen, and what was printed for it (on POSIX)."""
         run = self.run_tool(scenario=scenario)
         run.to_menu()
         run.send("d")
-        report = visible(run.expect(PAUSE))
+        printed = run.expect(PAUSE)
+        report = run.screen()
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
-        return report
+        return report, printed
 
     def test_a_count_above_100_while_filling_100(self):
-        report = self.detect("interfaces = 100\nidentify_result = 101\n")
-        self.assertScreen(report, b"[cls]Detecting interfaces...\n"
-                                  b"Number of Interfaces on network to high\n\n")
+        report, _ = self.detect("interfaces = 100\nidentify_result = 101\n")
+        self.assertScreen(report, b"Detecting interfaces...\n"
+                                  b"Number of Interfaces on network to high\n\n[pause]")
 
     def test_text_entries_without_a_nul(self):
-        report = self.detect("identify_nonul = 1\n")
+        report, _ = self.detect("identify_nonul = 1\n")
         self.assertShows(b"Networkname: LAB-NORTH#######\nPort-No: 6767\nDHCP-Client: Y\n"
                          b"Server-Version: 1.04##\nFirmware-Version: 2.10##\n", report)
 
     def test_control_characters_in_device_texts(self):
-        report = self.detect(
+        report, printed = self.detect(
             "interface = 00-0A-1B-2C-3D-4E 10.0.0.5 255.0.0.0 10.0.0.1 10.0.0.1 "
             "EVIL\\e]0;owned\\x07\\e[2J 6767 \\e 1\\e[5m 2\\x0d\\n\n")
         # A name has at most 16 bytes: the rest of the sequence is cut off.
-        self.assertShows(b"Networkname: EVIL?]0;owned??[\nPort-No: 6767\nDHCP-Client: ?\n"
-                         b"Server-Version: 1?[5m\nFirmware-Version: 2??\n", report)
-        section = report[report.index(b"Detected"):]
-        self.assertNotIn(b"\x1b", section)
-        self.assertNotIn(b"\x07", section)
+        # Nothing of it acted on the terminal: the report stands as printed.
+        self.assertScreen(report, b"---\nDetected 1 LAN-Interfaces\n---\nDevice No: #0------\n\n"
+                          b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 10.0.0.5.\nNetmask: 255.0.0.0.\n"
+                          b"Gateway: 10.0.0.1.\nDNS: 10.0.0.1.\n"
+                          b"Networkname: EVIL?]0;owned??[\nPort-No: 6767\nDHCP-Client: ?\n"
+                          b"Server-Version: 1?[5m\nFirmware-Version: 2??\n\n[pause]")
+        if not WINE:
+            section = printed[printed.index(b"Detected"):]
+            self.assertNotIn(b"\x1b", section)
+            self.assertNotIn(b"\x07", section)
 
     def test_a_very_slow_detection(self):
         run = self.run_tool(scenario="identify_delay_ms = 2500\n")
@@ -171,7 +191,8 @@ class MisbehavingLibrary(ToolTest):
         run.send("d")
         run.expect(b"Detecting interfaces...\r\n")
         started = time.monotonic()
-        self.assertShows(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE, timeout=15)))
+        run.expect(PAUSE, timeout=15)
+        self.assertShows(b"---\nDetected 3 LAN-Interfaces\n---\n", run.screen())
         self.assertGreater(time.monotonic() - started, 2.0)
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
@@ -196,7 +217,8 @@ class JobControl(ToolTest):
         time.sleep(0.5)
         # Back in key mode: one key, no Enter, starts the detection.
         run.send("d")
-        self.assertIn(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
+        run.expect(PAUSE)
+        self.assertShows(b"---\nDetected 3 LAN-Interfaces\n---\n", run.screen())
         run.back_to_menu()
         run.esc()
         run.expect(PAUSE)

@@ -4,13 +4,14 @@ tool ends at once; inside one the library call always returns, the device is
 left as the library finishes it, and the tool ends by the interrupt after."""
 
 import os
+import re
 import signal
 import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 from harness import (BINARY, MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, Run, ToolTest, main,
-                     returns_in, screen_form, visible, wine_cannot)
+                     returns_in, wine_cannot)
 
 CALL_MS = 1500  # how long each slow library call takes
 SETTLE = 0.3    # into a call before the interrupt comes
@@ -131,15 +132,16 @@ def run_case(place, way):
             while run.ended() is None and time.monotonic() < deadline:
                 time.sleep(0.01)
             ended = time.monotonic()
-            seen["status"], seen["screen"] = run.ended(), b""
+            seen["status"], seen["screen"] = run.ended(), None
         elif WINE:
-            seen["screen"] = visible(run.expect(run.prompt, timeout=CALL_MS / 1000 + 30))
+            run.expect(run.prompt, timeout=CALL_MS / 1000 + 30)
             ended = time.monotonic()
+            seen["screen"] = run.screen()
             seen["status"] = run.cmd_status()
         else:
-            status, restored, shown = run.shell_end(timeout=CALL_MS / 1000 + 15)
+            status, restored, _ = run.shell_end(timeout=CALL_MS / 1000 + 15)
             ended = time.monotonic()
-            seen["status"], seen["restored"], seen["screen"] = status, restored, visible(shown)
+            seen["status"], seen["restored"], seen["screen"] = status, restored, run.screen()
         if watch:
             returned["stop"] = True
             watch.join()
@@ -155,6 +157,17 @@ def run_case(place, way):
 
 
 class Interrupts(ToolTest):
+    def assertOutcome(self, screen, lines):
+        """The update's outcome, each line a row of its own; between them at
+        most the progress monitor's last row (its value, or its line end),
+        which it may print at the same time."""
+        rows = [screen.rows.index(line) if line in screen.rows else None for line in lines]
+        self.assertNotIn(None, rows, screen)
+        for above, below in zip(rows, rows[1:]):
+            between = screen.rows[above + 1:below]
+            self.assertTrue(below > above and len(between) <= 1 and
+                            all(re.fullmatch(r"(-?\d+%)?", row) for row in between), screen)
+
     def check(self, seen):
         place, way = seen["place"], seen["way"]
         sig = WAYS[way]
@@ -175,15 +188,15 @@ class Interrupts(ToolTest):
             self.assertEqual(names, ["e_getDLLversion"])
             return
         if way != "closed terminal":
-            self.assertEqual(seen["screen"].count(screen_form(b"Interrupted:")), 1)
+            self.assertEqual(seen["screen"].count("Interrupted:"), 1, seen["screen"])
         if place == "transfer":
             aborts = [c for c in calls if c.name == "s_updState" and c.args == "1"]
             self.assertEqual(len(aborts), 1)
             self.assertEqual(returns_in(log, "s_updInterface"), [-4])
             if way != "closed terminal":
-                self.assertShows(b"Update failed. Code: -4\nUpdate aborted by user\n",
-                                 seen["screen"])
-                self.assertNotIn(screen_form(PAUSE), seen["screen"])
+                self.assertOutcome(seen["screen"], ["Update failed. Code: -4",
+                                                    "Update aborted by user"])
+                self.assertNotShown("Press any key", seen["screen"])
         if place == "connect":
             self.assertEqual(returns_in(log, "e_connectClient"), [0])
             self.assertNotIn("e_writeDongleUserFlash", names)
@@ -201,11 +214,11 @@ class Interrupts(ToolTest):
         if place in ("connect", "write", "open wait"):
             self.assertEqual(names.count("e_shutdownClient"), 1)
             if way != "closed terminal":
-                self.assertShows(b"e_shutdownClient: 0\n", seen["screen"])
+                self.assertShows(b"\ne_shutdownClient: 0\n", seen["screen"])
         if place == "setsnomac":
             self.assertEqual(returns_in(log, "s_setSNOMAC"), [0])
             if way != "closed terminal":
-                self.assertShows(b"Config-Erg: 0\n", seen["screen"])
+                self.assertShows(b"\nConfig-Erg: 0\n", seen["screen"])
 
     def test_every_interrupt_at_every_place(self):
         ways = [way for way in WAYS if not wine_cannot("interrupt: " + way)]

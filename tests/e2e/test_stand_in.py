@@ -4,7 +4,7 @@ checked by a detection afterwards, and a connect refused by one IP alone."""
 
 import re
 
-from harness import PAUSE, ToolTest, main, visible
+from harness import PAUSE, ToolTest, main
 
 
 def node(i):
@@ -13,10 +13,10 @@ def node(i):
 
 
 def blocks(report):
-    """MAC, IP and firmware version of each block of a detection report
-    (white space taken out under Wine or not)."""
-    block = rb"MAC:\s*([0-9A-F:]+)\s*IP:\s*([\d.]+)\s*Netmask:.*?Firmware-Version:\s*([\d.]*)"
-    return re.findall(block, report, re.S)
+    """MAC, IP and firmware version of each block of a detection report on
+    the screen."""
+    block = r"MAC: ([0-9A-F:]+)\s*\nIP: ([\d.]+)\s*\nNetmask:.*?Firmware-Version: ([\d.]*)"
+    return re.findall(block, "\n".join(report.rows), re.S)
 
 
 class AddressKeys(ToolTest):
@@ -33,19 +33,21 @@ class AddressKeys(ToolTest):
         for i, outcome in enumerate(outcomes):
             # The temporary IP is asked for once.
             run.answer("u", *(["192.168.1.50"] if i == 0 else []), node(i))
-            self.assertShows(outcome, visible(run.expect(PAUSE)))
+            run.expect(PAUSE)
+            self.assertShows(outcome, run.screen())
             run.back_to_menu()
         self.assertEqual(run.returns("s_updInterface"), [-6, 0, 0, 0])
         run.send("d")
-        report = visible(run.expect(PAUSE))
+        run.expect(PAUSE)
+        report = run.screen()
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
         self.assertShows(b"Detected 3 LAN-Interfaces\n", report)
         # The failed one and the one whose update brought nothing keep their
         # version; the updated one's is raised; the vanished one is missing.
-        self.assertEqual(blocks(report), [(b"00:0A:1B:2C:00:00:", b"10.1.0.1.", b"2.10"),
-                                          (b"00:0A:1B:2C:00:01:", b"10.1.0.2.", b"3.41"),
-                                          (b"00:0A:1B:2C:00:03:", b"10.1.0.4.", b"2.10")])
+        self.assertEqual(blocks(report), [("00:0A:1B:2C:00:00:", "10.1.0.1.", "2.10"),
+                                          ("00:0A:1B:2C:00:01:", "10.1.0.2.", "3.41"),
+                                          ("00:0A:1B:2C:00:03:", "10.1.0.4.", "2.10")])
 
     def test_one_ip_refuses_the_connect_and_the_others_flash(self):
         run = self.run_tool(scenario="interfaces = 2\nconnect_result = 10.1.0.2 -3\n")
@@ -53,7 +55,8 @@ class AddressKeys(ToolTest):
         for host, shown in (("10.1.0.2", b"e_connectClient ERROR: -3\n"),
                             ("10.1.0.1", b"Flashing HF-Chip OK\n")):
             run.answer("c", host, "6767")
-            self.assertShows(shown, visible(run.expect(PAUSE)))
+            run.expect(PAUSE)
+            self.assertShows(shown, run.screen())
             run.back_to_menu()
         self.assertEqual(run.returns("e_connectClient"), [-3, 0])
         self.assertEqual(run.quit(), 0)

@@ -4,11 +4,18 @@ import os
 import signal
 import time
 
-from harness import (BINARY, MENU, PAUSE, STARTUP_SLEEP, STATUS_MINUS_ONE, ToolTest, main,
-                     visible)
+from harness import (BINARY, MENU, MENU_SCREEN, PAUSE, SERVICE_MENU_SCREEN, STARTUP_SLEEP,
+                     STATUS_MINUS_ONE, WINE, ToolTest, main, visible)
 
 BANNER = b"***LAN-Interface flash-tool***\nRead manual for help!\n"
 VERSION = b"***Using VEXA_DLL.dll Vers.# 3.2.1-sim***\n"
+
+
+def paths_shown(run, second_path):
+    """The screen in the start-up's two-second wait, once the second path
+    has come; from the tool's first row."""
+    run.expect(b"**" + second_path.encode() + b"**\r\n")
+    return run.start_screen()
 
 
 class Startup(ToolTest):
@@ -16,41 +23,50 @@ class Startup(ToolTest):
         run = self.run_tool()
         run.expect(b"***LAN-Interface flash-tool***\r\n")
         started = time.monotonic()
-        shown = visible(run.expect(b"----------"))
+        paths = (b"Using FW-Files:\n**" + run.fw.encode() + b"**\n**" + run.hf.encode() +
+                 b"**\n\n\n")
+        self.assertScreen(paths_shown(run, run.hf), BANNER + VERSION + paths)
+        shown = run.expect(b"----------")
         self.assertGreaterEqual(time.monotonic() - started, STARTUP_SLEEP - 0.2)
-        self.assertScreen(shown, b"Read manual for help!\n" + VERSION + b"Using FW-Files:\n**" +
-                          run.fw.encode() + b"**\n**" + run.hf.encode() + b"**\n\n\n[cls]")
-        menu = visible(run.expect(MENU))
-        self.assertNotIn(b"<8>", menu)
+        if not WINE:
+            self.assertEqual(visible(shown), b"\n\n[cls]")
+        run.expect(MENU)
+        # The clear leaves the menu alone on the screen, the cursor below it.
+        self.assertScreen(run.screen(), MENU_SCREEN)
         self.assertEqual(run.quit(), 0)
         self.assertEqual([c.name for c in run.calls()], ["e_getDLLversion"])
 
     def test_missing_paths_wait_then_use_the_defaults(self):
         run = self.run_tool(args=[])
-        self.assertScreen(visible(run.expect(PAUSE)),
-                          BANNER + VERSION + b"No path to FW-Files in function-call\n")
+        run.expect(PAUSE)
+        missing = BANNER + VERSION + b"No path to FW-Files in function-call\n[pause]"
+        self.assertScreen(run.start_screen(), missing)
         run.send("x")
-        self.assertScreen(visible(run.expect(b"----------")),
-                          b"\nUsing FW-Files:\n**firmware.bin**\n**dongle.bin**\n\n\n[cls]")
+        self.assertScreen(paths_shown(run, "dongle.bin"), missing +
+                          b"[key]Using FW-Files:\n**firmware.bin**\n**dongle.bin**\n\n\n")
         run.to_menu()
         self.assertEqual(run.quit(), 0)
 
     def test_service_switch_shows_the_line_and_the_menu_entry(self):
         run = self.run_tool(args=["fw.bin", "hf.bin", "s"])
-        self.assertShows(b"**hf.bin**\n\n\n** MAC Special **\n", visible(run.expect(b"----------")))
-        self.assertShows(b"<8>:\tSet new MAC and SNO\n", visible(run.expect(MENU)))
+        run.expect(b"** MAC Special **\r\n")
+        self.assertShows(b"**hf.bin**\n\n\n** MAC Special **\n", run.start_screen(),
+                         at_cursor=True)
+        run.expect(MENU)
+        self.assertScreen(run.screen(), SERVICE_MENU_SCREEN)
         self.assertEqual(run.quit(), 0)
 
     def test_no_version_ends_with_minus_one_after_a_key(self):
         run = self.run_tool(scenario="version = <null>\n")
-        self.assertScreen(visible(run.expect(PAUSE)),
-                          BANNER + b"vexa_client.dll not present\nQuit\n")
+        run.expect(PAUSE)
+        self.assertScreen(run.start_screen(), BANNER + b"vexa_client.dll not present\nQuit\n[pause]")
         run.send("x")
         self.assertEqual(run.wait_exit(), STATUS_MINUS_ONE)
 
     def test_quoted_path_with_blanks_is_one_argument(self):
         run = self.run_tool(command_line='"my dir/fw v2.bin" hf.bin')
-        self.assertShows(b"**my dir/fw v2.bin**\n**hf.bin**\n", visible(run.expect(MENU)))
+        self.assertShows(b"**my dir/fw v2.bin**\n**hf.bin**\n", paths_shown(run, "hf.bin"))
+        run.to_menu()
         self.assertEqual(run.quit(), 0)
 
 

@@ -7,7 +7,7 @@ import time
 import pexpect
 
 from harness import (MENU, PAUSE, SIM_MACS, STATUS_INTERRUPTED, WINE, ToolTest, main, percentages,
-                     visible)
+                     shows, visible)
 
 HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
 # From the update's start to the monitor's first progress query.
@@ -25,6 +25,18 @@ class InterfaceUpdate(ToolTest):
         except pexpect.TIMEOUT:
             late = b""
         self.assertEqual(late, b"", message)
+
+    def assertProgressBesideTheOutcome(self, screen, outcome, last_value):
+        """Below the monitor's head, its progress line showing the last value
+        alone and the outcome's line, in either order (both threads print
+        at once); then the empty line before the pause, and the cursor
+        after the pause's prompt."""
+        value = f"{last_value}%"
+        orders = [f"{value}\n{outcome}", f"{outcome}\n{value}"]
+        shown = [shows(HEAD + f"{lines}\n\n[pause]".encode(), screen, at_cursor=True)
+                 for lines in orders]
+        self.assertNotEqual(shown, [None, None], f"neither of {orders} below the head, "
+                            f"with the pause after them:\n{screen!r}")
 
     def start_update(self, scenario, mac=SIM_MACS[0]):
         run = self.run_tool(scenario=scenario)
@@ -45,6 +57,9 @@ class InterfaceUpdate(ToolTest):
         self.assertEqual(values, sorted(values))
         self.assertTrue(all(0 <= v <= 100 for v in values))
         run.expect(b"\r\n" + PAUSE)
+        # The values overwrote one another in one line: the last one, the
+        # end value 100, shows.
+        self.assertProgressBesideTheOutcome(run.screen(), "Update OK", 100)
         updates = run.calls("s_updInterface")
         self.assertEqual(len(updates), 1)
         self.assertEqual(updates[0].args, f'"{SIM_MACS[0]}" "192.168.1.50" "{run.fw}"')
@@ -59,10 +74,11 @@ class InterfaceUpdate(ToolTest):
         self.assertGreater(len([ms for ms in queries if ms < returned]), 5)
         run.back_to_menu()
         run.send("d")
-        report = visible(run.expect(PAUSE))
+        run.expect(PAUSE)
+        report = run.screen()
         self.assertShows(b"MAC: 00:0A:1B:2C:3D:4E:\nIP: 192.168.1.10.", report)
         self.assertShows(b"Networkname: LAB-NORTH\nPort-No: 6767\nDHCP-Client: Y\n"
-                      b"Server-Version: 1.04\nFirmware-Version: 2.11\n", report)
+                         b"Server-Version: 1.04\nFirmware-Version: 2.11\n", report)
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
 
@@ -134,9 +150,10 @@ class InterfaceUpdate(ToolTest):
         self.assertEqual(len(run.calls("s_updState")), 21)
         run.esc()
         run.expect(b"Update OK\r\n")
-        shown = visible(run.expect(PAUSE))
-        self.assertShows(b"The abort could not be sent to the library: the progress monitor was "
-                         b"stuck in a library call.\n", shown)
+        run.expect(PAUSE)
+        self.assertShows(b"Update OK\nThe abort could not be sent to the library: the progress "
+                         b"monitor was stuck in a library call.\n\n[pause]", run.screen(),
+                         at_cursor=True)
         self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
         # "Update OK" stays until a new key: the ESC does not end the pause.
         self.assertPauseWaits(run, "the ESC typed during the update ended the pause")
@@ -151,10 +168,11 @@ class InterfaceUpdate(ToolTest):
         self.assertEqual(len(run.calls("s_updState")), 21)
         # Wine turns SIGINT to the tool's process into CTRL_C_EVENT.
         os.kill(run.tool_pid(), signal.SIGINT)
-        shown = visible(run.expect(b"Update OK\r\n"))
-        self.assertShows(b"Interrupted: the update cannot be stopped: the library does not "
-                         b"answer; lanflash ends when the interface has finished.\n", shown)
-        self.assertNotIn(b"stopping the update", shown)
+        run.expect(b"Update OK\r\n")
+        screen = run.screen()
+        self.assertEqual(screen.count("Interrupted: the update cannot be stopped: the library does "
+                                      "not answer;"), 1, screen)
+        self.assertNotShown("stopping the update", screen)
         self.assertEqual([c.args for c in run.calls("s_updState") if c.args == "1"], [])
         status = run.wait_exit(timeout=10)
         self.assertEqual(status, STATUS_INTERRUPTED if WINE else -signal.SIGINT)
@@ -182,7 +200,8 @@ class InterfaceUpdate(ToolTest):
         run.back_to_menu()
         # The next actions still work.
         run.send("d")
-        self.assertShows(b"Detected 3 LAN-Interfaces", visible(run.expect(PAUSE)))
+        run.expect(PAUSE)
+        self.assertShows(b"---\nDetected 3 LAN-Interfaces\n---\n", run.screen())
         run.back_to_menu()
         run.answer("c", "192.168.1.10", "6767")
         run.expect(b"Flashing HF-Chip OK\r\n" + PAUSE)
@@ -196,8 +215,12 @@ class InterfaceUpdate(ToolTest):
             with self.subTest(first=first):
                 run = self.start_update(f"update_ms = 500\nprogress = {first}\n")
                 shown = run.expect(b"Update OK\r\n")
-                self.assertScreen(visible(shown), f"{first}%\r\n".encode())
+                if not WINE:
+                    self.assertEqual(visible(shown), f"{first}%\r\n".encode())
                 run.expect(b"\r\n" + PAUSE)
+                # The monitor has ended long before the update's outcome.
+                self.assertShows(HEAD + f"{first}%\nUpdate OK\n\n[pause]".encode(),
+                                 run.screen(), at_cursor=True)
                 self.assertEqual(len(run.calls("s_updState")), 1)
                 run.back_to_menu()
                 self.assertEqual(run.quit(), 0)
