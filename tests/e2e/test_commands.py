@@ -12,6 +12,7 @@ import json
 import os
 import random
 import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -555,6 +556,32 @@ class NoTerminal(CommandTest):
                 self.assertEqual(result.out, b"")
                 self.assertEqual(result.err, NO_TERMINAL)
                 self.assertEqual(result.log(), [])
+
+
+class Completion(CommandTest):
+    COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "doc",
+                              "lanflash.bash-completion")
+
+    def complete(self, *words):
+        """What bash completion offers for the last of words, the one typed."""
+        script = (f"source {shlex.quote(self.COMPLETION)}; "
+                  f"COMP_WORDS=(lanflash {' '.join(shlex.quote(w) for w in words)}); "
+                  f"COMP_CWORD={len(words)}; _lanflash; printf '%s\\n' \"${{COMPREPLY[@]}}\"")
+        done = subprocess.run(["bash", "--norc", "-c", script], stdout=subprocess.PIPE, check=True)
+        return set(done.stdout.decode().split())
+
+    def test_completion_offers_every_command_and_every_option_the_help_names(self):
+        top = self.tool("--help").out.decode()
+        commands = set(re.findall(r"\n  ([a-z-]+) +[A-Z]", top.split("Commands:")[1]))
+        self.assertEqual(commands, {"detect", "update", "hf", "set-mac"})
+        self.assertLessEqual(commands, self.complete(""))
+        self.assertEqual(self.complete("--"), {"--help", "--version"})
+        for command in commands:
+            with self.subTest(command=command):
+                help_options = set(re.findall(r"--[a-z-]+", self.tool(command, "--help")
+                                              .out.decode().split("Options:")[1]
+                                              .split("Exit status:")[0]))
+                self.assertEqual(self.complete(command, "--"), help_options)
 
 
 class MenuStays(ToolTest):
