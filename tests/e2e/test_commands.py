@@ -515,9 +515,8 @@ class Interrupt(CommandTest):
     def test_an_interrupt_during_an_update_aborts_it_and_ends_by_the_signal(self):
         process = self.start(["update", MAC, "--temp-ip", IP, "--json", "--log", "audit.jsonl"],
                              scenario="update_ms = 4000\n")
-        log = os.path.join(self.dir, "calls.log")
         deadline = time.monotonic() + 10 * SLOW
-        while not (os.path.exists(log) and "s_updState 0" in open(log).read()):
+        while not Result(None, b"", b"", self.dir).calls("s_updState"):
             self.assertLess(time.monotonic(), deadline, "the update never started")
             time.sleep(0.02)
         time.sleep(0.3)
@@ -541,7 +540,12 @@ class Interrupt(CommandTest):
         run.expect(b"%")
         time.sleep(0.3)
         os.kill(run.tool_pid(), signal.SIGINT)
-        run.expect(b"Interrupted: stopping the update")
+        if not WINE:
+            # Wine's console may draw the last bar and the notice into each
+            # other on the terminal it renders to.
+            shown = run.expect(b"Interrupted: stopping the update")
+            self.assertNotIn(b"Interrupted", shown)
+            self.assertNotIn(b"\r[", run.expect(b"half-written.\r\n"), "no bar after the notice")
         self.assertEqual(run.wait_exit(), STATUS_INTERRUPTED if WINE else -signal.SIGINT)
         self.assertEqual(run.returns("s_updInterface"), [-4])
 
