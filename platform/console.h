@@ -33,6 +33,10 @@ enum ConsoleUse {
 // reaches its file or terminal at once.
 void startConsole(ConsoleUse use);
 
+// True when standard error shows on a terminal or console, where progress
+// may be drawn in place.
+bool errorsOnTerminal(void);
+
 // True when single keys can be read: the menu on a terminal (POSIX) or a
 // Windows console.
 bool consoleHasKeys(void);

@@ -101,6 +101,8 @@ void pauseForKey(const char *) {
 
 bool consoleHasKeys(void) { return haveKeys(); }
 
+bool errorsOnTerminal(void) { return isatty(STDERR_FILENO) != 0; }
+
 bool keyAvailable(void) { return haveKeys() && keyboardAvailable(g_keyboard); }
 
 int readKey(void) { return haveKeys() ? keyboardRead(g_keyboard) : -1; }

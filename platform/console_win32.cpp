@@ -60,6 +60,11 @@ void startConsole(ConsoleUse use) {
 
 bool consoleHasKeys(void) { return g_hasKeys; }
 
+bool errorsOnTerminal(void) {
+    DWORD mode;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 void writeMessage(const char *format, va_list args) {
     vfprintf(g_output, format, args);
     fflush(g_output);
