@@ -57,6 +57,16 @@ bool stopRequested(void);
 // instead, and the caller returns. A held-back Ctrl+Z suspends now.
 bool leaveProtected(void);
 
+// A run of device writes held as one protected section (a batch of
+// devices): from holdProtected to releaseProtected, a stop is recorded
+// whenever it comes; each device write's own beginProtected only changes
+// the notice, and its leaveProtected neither ends the process nor leaves the
+// section, so the run can finish the write under way, start no further one
+// and end by the stop at releaseProtected, which leaves as leaveProtected
+// does. holdProtected inside the hold changes the notice back.
+void holdProtected(const char *notice);
+bool releaseProtected(void);
+
 // The client library call that the calling thread is in, from enterLibrary
 // to leaveLibrary, so that a crash can name it. A crash (a fault, an abort,
 // an unhandled exception) restores the terminal and leaves one line that
