@@ -15,6 +15,9 @@ struct AuditEntry {
     std::string operation;       // "update-interface", "update-hf", "set-mac"
     std::string mac;             // canonical form
     std::string ip;
+    std::string port;            // hf: the interface's port
+    std::string newMac;          // set-mac: the MAC written, canonical form
+    std::string serialNumber;    // set-mac: the serial number written
     std::string firmwarePath;
     long long firmwareSize = -1; // -1: none
     std::string firmwareSha256;  // lower-case hex, empty: none

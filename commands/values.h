@@ -35,7 +35,8 @@ std::string checkMac(const std::string &text, std::string *canonical);
 // A port, 1 to 65535, in decimal.
 std::string checkPort(const std::string &text);
 
-// A serial number of exactly six printable ASCII characters.
+// A serial number of exactly six printable ASCII characters, none of them a
+// blank.
 std::string checkSerial(const std::string &text);
 
 // A firmware file that exists, is a regular file, is readable and fits the
