@@ -14,6 +14,44 @@ namespace {
 
 int g_queries = 0; // progress queries answered, under g_lock
 
+// The checks of an update before its transfer: 0, or the result that
+// refuses it.
+int refusal(const char *mac, const char *ip, const char *firmwarePath) {
+    unsigned char macBytes[6], ipBytes[4];
+    if (!parseMac(mac, macBytes)) return -1;
+    if (!parseIp(ip, ipBytes)) return -2;
+    if (firmwareFileSize(firmwarePath) <= 0) return -5;
+    if (findMac(macBytes) < 0) return -3;
+    return 0;
+}
+
+// The transfer of an update, with its progress: 0 when it ran to its end,
+// -4 when an abort request ended it.
+int transfer() {
+    auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        double elapsed = std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - start).count();
+        std::lock_guard<std::mutex> hold(g_lock);
+        if (g_abort) return -4;
+        if (elapsed >= g_scenario.updateMs) return 0;
+        int percent = g_scenario.updateMs > 0 ? (int)(elapsed * 100 / g_scenario.updateMs) : 99;
+        g_progress = percent > 99 ? 99 : percent;
+    }
+}
+
+// The result of an update whose transfer ran to its end, under g_lock. A
+// forced result leaves the interface's version as it was, else it goes up
+// by one; an interface that the scenario lets vanish leaves the network
+// either way.
+int completed(const unsigned char *mac, const AddressRule *rule, int forcedTo) {
+    int index = mac != nullptr ? findMac(mac) : -1;
+    if (!forced(forcedTo) && index >= 0) bumpVersion(g_net[index].firmwareVersion);
+    if (rule != nullptr && rule->vanishAfterUpdate) removeInterface(index);
+    return forced(forcedTo) ? forcedTo : 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -34,15 +72,19 @@ int e_connectClient(const char *host, const char *port, void *area152, void *are
     ensureLoaded();
     logTexts("e_connectClient", host, port, nullptr);
     misbehaveIn(F_CONNECTCLIENT);
+    unsigned char hostIp[4];
+    const AddressRule *rule = parseIp(host, hostIp) ? ruleForIp(hostIp) : nullptr;
+    misbehaveFor(F_CONNECTCLIENT, rule);
     // The areas are the caller's to hold during the connection; fill them whole.
     if (area152 != nullptr) memset(area152, 0x5A, 152);
     if (area8 != nullptr) memset(area8, 0xA5, 8);
     takes(g_scenario.connectMs);
     return logReturn("e_connectClient", [&] {
         std::lock_guard<std::mutex> hold(g_lock);
-        if (forced(g_scenario.connectResult)) {
-            g_connected = g_scenario.connectResult == 0 ? 0 : -1;
-            return g_scenario.connectResult;
+        int forcedTo = forcedResult(F_CONNECTCLIENT, rule, g_scenario.connectResult);
+        if (forced(forcedTo)) {
+            g_connected = forcedTo == 0 ? 0 : -1;
+            return forcedTo;
         }
         g_connected = -1;
         if (host == nullptr || port == nullptr) return -1;
@@ -103,47 +145,28 @@ int s_updInterface(const char *mac, const char *ip, const char *firmwarePath) {
     ensureLoaded();
     logTexts("s_updInterface", mac, ip, firmwarePath ? firmwarePath : "");
     misbehaveIn(F_UPDINTERFACE);
+    unsigned char macBytes[6];
+    bool macParsed = parseMac(mac, macBytes);
+    const AddressRule *rule = macParsed ? ruleForMac(macBytes) : nullptr;
+    misbehaveFor(F_UPDINTERFACE, rule);
     return logReturn("s_updInterface", [&] {
-        int target = -1;
-        int result = 0;
+        int forcedTo = forcedResult(F_UPDINTERFACE, rule, g_scenario.updateResult);
         {
             std::lock_guard<std::mutex> hold(g_lock);
             g_abort = false;
             g_progress = 0;
             g_progressIndex = 0;
             g_phase = RUNNING;
-            if (!forced(g_scenario.updateResult)) {
-                unsigned char macBytes[6], ipBytes[4];
-                if (!parseMac(mac, macBytes)) result = -1;
-                else if (!parseIp(ip, ipBytes)) result = -2;
-                else if (firmwareFileSize(firmwarePath) <= 0) result = -5;
-                else if ((target = findMac(macBytes)) < 0) result = -3;
-            }
-            if (result != 0) {
+            int refused = forced(forcedTo) ? 0 : refusal(mac, ip, firmwarePath);
+            if (refused != 0) {
                 g_phase = ENDED;
-                g_endValue = result;
-                return result;
+                g_endValue = refused;
+                return refused;
             }
         }
-        auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            double elapsed = std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now() - start).count();
-            std::lock_guard<std::mutex> hold(g_lock);
-            if (g_abort) {
-                result = -4;
-                break;
-            }
-            if (elapsed >= g_scenario.updateMs) {
-                if (forced(g_scenario.updateResult)) result = g_scenario.updateResult;
-                else bumpVersion(g_net[target].firmwareVersion);
-                break;
-            }
-            int percent = g_scenario.updateMs > 0 ? (int)(elapsed * 100 / g_scenario.updateMs) : 99;
-            g_progress = percent > 99 ? 99 : percent;
-        }
+        int result = transfer();
         std::lock_guard<std::mutex> hold(g_lock);
+        if (result == 0) result = completed(macParsed ? macBytes : nullptr, rule, forcedTo);
         g_phase = ENDED;
         g_endValue = result == 0 ? 100 : result;
         return result;
@@ -216,12 +239,17 @@ int s_setSNOMAC(const char *currentMac, const char *newMac, const char *serialNu
     ensureLoaded();
     logTexts("s_setSNOMAC", currentMac, newMac, serialNumber);
     misbehaveIn(F_SETSNOMAC);
+    unsigned char current[6];
+    bool currentParsed = parseMac(currentMac, current);
+    const AddressRule *rule = currentParsed ? ruleForMac(current) : nullptr;
+    misbehaveFor(F_SETSNOMAC, rule);
     takes(g_scenario.setMs);
     return logReturn("s_setSNOMAC", [&] {
         std::lock_guard<std::mutex> hold(g_lock);
-        if (forced(g_scenario.setResult)) return g_scenario.setResult;
-        unsigned char current[6], next[6];
-        if (!parseMac(currentMac, current)) return -1;
+        int forcedTo = forcedResult(F_SETSNOMAC, rule, g_scenario.setResult);
+        if (forced(forcedTo)) return forcedTo;
+        unsigned char next[6];
+        if (!currentParsed) return -1;
         if (!parseMac(newMac, next)) return -2;
         if (serialNumber == nullptr || strlen(serialNumber) != 6) return -3;
         int index = findMac(current);

@@ -46,11 +46,10 @@ void hangForever() {
     for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-void misbehaveIn(Function f) {
-    int before = g_calls[f].fetch_add(1);
-    const Misbehaving &m = g_scenario.misbehaving[f];
-    if (m.way == BEHAVE || before < m.after) return;
-    switch (m.way) {
+namespace {
+
+void misbehave(Misbehaviour way) {
+    switch (way) {
     case CRASH:
         crash();
         break;
@@ -64,6 +63,18 @@ void misbehaveIn(Function f) {
     case BEHAVE:
         break;
     }
+}
+
+} // namespace
+
+void misbehaveIn(Function f) {
+    int before = g_calls[f].fetch_add(1);
+    const Misbehaving &m = g_scenario.misbehaving[f];
+    if (before >= m.after) misbehave(m.way);
+}
+
+void misbehaveFor(Function f, const AddressRule *rule) {
+    if (rule != nullptr) misbehave(rule->way[f]);
 }
 
 const char *versionWithoutNul(const char *text, int count) {

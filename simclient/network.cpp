@@ -121,6 +121,14 @@ int findMac(const unsigned char mac[6]) {
     return -1;
 }
 
+void removeInterface(int index) {
+    if (index < 0 || index >= g_netCount) return;
+    for (int i = index; i + 1 < g_netCount; i++) g_net[i] = g_net[i + 1];
+    g_netCount--;
+    if (g_connected == index) g_connected = -1;
+    else if (g_connected > index) g_connected--;
+}
+
 void bumpVersion(char version[6]) {
     char text[7];
     memcpy(text, version, 6);

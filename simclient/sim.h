@@ -54,6 +54,21 @@ struct Misbehaving {
     int after; // calls of the function that work before it misbehaves
 };
 
+const int MAX_RULES = 128; // addresses that a scenario sets something for
+
+// What a scenario sets for one address, a MAC or an IP: what the calls for
+// it return and how they misbehave, and for a MAC its firmware version and
+// whether the interface vanishes after its update.
+struct AddressRule {
+    bool ip;
+    unsigned char address[6]; // an IP in the first four bytes
+    int result[FUNCTION_COUNT];       // NO_FORCE, or what a call for it returns
+    Misbehaviour way[FUNCTION_COUNT]; // how every call for it misbehaves
+    bool vanishAfterUpdate;
+    bool setsFirmware;
+    char firmware[6];
+};
+
 struct Scenario {
     char version[64];
     bool versionNull;
@@ -69,6 +84,8 @@ struct Scenario {
     int stateHangAfter;  // >=0: progress queries that are answered before one hangs; -1: never
     bool identifyNoNul;  // text entries filled to their full size, no NUL
     Misbehaving misbehaving[FUNCTION_COUNT];
+    AddressRule rules[MAX_RULES];
+    int ruleCount;
 };
 
 enum Phase { IDLE, RUNNING, ENDED };
@@ -95,6 +112,8 @@ bool parseMac(const char *text, unsigned char out[6]);
 bool parseIp(const char *text, unsigned char out[4]);
 int findMac(const unsigned char mac[6]);
 void bumpVersion(char version[6]);
+// Takes interface index out of the network, as a device that never comes back.
+void removeInterface(int index);
 
 // firmware_file.cpp: the size of a firmware file that a device would be
 // sent; -1 when it is not a readable regular file of at most
@@ -105,6 +124,12 @@ long firmwareFileSize(const char *path);
 // scenario.cpp: loads the scenario and opens the log, once.
 void ensureLoaded();
 bool forced(int value);
+// The rule for a MAC or an IP, nullptr when the scenario sets none.
+const AddressRule *ruleForMac(const unsigned char mac[6]);
+const AddressRule *ruleForIp(const unsigned char ip[4]);
+// What a call of f for rule's address returns when forced: the rule's
+// result, else the one for every address (NO_FORCE: not forced).
+int forcedResult(Function f, const AddressRule *rule, int forAll);
 // Name of a function, and the function of a name (FUNCTION_COUNT when none).
 const char *functionName(Function f);
 Function functionNamed(const char *name);
@@ -124,6 +149,8 @@ int logReturn(const char *function, int result); // the result of a call the too
 // Counts a call of f and, when the scenario says so, crashes, aborts,
 // overflows the stack or hangs in it.
 void misbehaveIn(Function f);
+// Misbehaves as rule says for a call of f for its address (none: works).
+void misbehaveFor(Function f, const AddressRule *rule);
 void takes(int milliseconds);
 [[noreturn]] void hangForever();
 // The version text with no NUL: count bytes that end where an unreadable

@@ -191,4 +191,22 @@ TEST_F(DetectInterfacesTest, C1ControlsSentAsUtf8AreControlCharactersToo) {
     EXPECT_EQ(screen.find("\xc2\x9b"), std::string::npos);
 }
 
+TEST_F(DetectInterfacesTest, LoneC1BytesAsThePlatformsTerminalTakesThem) {
+    fake::library().identify = [](const fake::IdentifyArrays &a) {
+        fillTwo(a, 1);
+        memcpy(a.networkNames[0], "A\x9b" "2J\xc3\xa9\x85", 8);
+        a.dhcpFlags[0] = '\x9b';
+        strcpy(a.firmwareVersions[0], "\xe2\x82\xac" "1");
+        return 1;
+    };
+    detectInterfaces();
+    std::string screen = scripted::screen();
+    const std::string CSI = loneC1Shown('\x9b');
+    EXPECT_NE(screen.find("Networkname: A" + CSI + "2J\xc3\xa9" + loneC1Shown('\x85') + "\n"),
+              std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("DHCP-Client: " + CSI + "\n"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Firmware-Version: \xe2\x82\xac" "1\n"), std::string::npos) << screen;
+}
+
 } // namespace

@@ -13,6 +13,18 @@
 #include <string>
 #include <vector>
 
+// What the terminal is given for a lone byte 0x80 to 0x9F from the library
+// or a device: '?' on POSIX, where it may act as a C1 control; the byte
+// itself on Windows, whose code pages use it for a letter.
+inline std::string loneC1Shown(char byte) {
+#ifdef _WIN32
+    return std::string(1, byte);
+#else
+    (void)byte;
+    return "?";
+#endif
+}
+
 class LanflashTest : public ::testing::Test {
 protected:
     void SetUp() override {

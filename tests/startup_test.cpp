@@ -109,6 +109,11 @@ TEST_F(StartupTest, VersionTextsAreBoundedAndHarmless) {
         {"255 bytes shown", std::string(255, 'v'), std::string(255, 'v')},
         {"longer ones cut at 255", std::string(4096, 'w'), std::string(255, 'w')},
         {"a C1 pair across the cut", std::string(254, 'x') + "\xc2\x9b", std::string(254, 'x') + "?"},
+        {"a lone CSI byte", "a\x9b" "2Jb", "a" + loneC1Shown('\x9b') + "2Jb"},
+        {"UTF-8 whose bytes 0x80 to 0x9F continue a character", "caf\xc3\xa9 \xe2\x82\xac",
+         "caf\xc3\xa9 \xe2\x82\xac"},
+        {"a character cut at 255", std::string(254, 'y') + "\xe2\x82\xac",
+         std::string(254, 'y') + "\xe2"},
     };
     for (const VersionCase &c : cases) {
         SetUp();

@@ -262,6 +262,15 @@ class LibraryTexts(ToolTest):
             self.assertNotIn(b"\x07", raw)
             self.assertNotIn(b"\xc2\x9b", raw)
 
+    def test_a_lone_c1_byte_reaches_a_posix_terminal_as_a_question_mark(self):
+        if WINE:
+            self.skipTest("the Windows console takes a lone 0x9B as a letter of its code page")
+        # 0x9B alone is CSI to a terminal set to 8-bit controls; the 0xA9 of
+        # an e acute in UTF-8 is no control.
+        raw = self.version_line("version = A\\x9b2JB caf\\xc3\\xa9\n")
+        self.assertShows(b"***Using VEXA_DLL.dll Vers.# A?2JB caf\xc3\xa9***\n", visible(raw))
+        self.assertNotIn(b"\x9b", raw)
+
     def test_a_version_text_with_no_nul_before_an_unreadable_page(self):
         for count, shown in ((4096, b"3.2.1-sim" * 28 + b"3.2"), (10, b"3.2.1-sim3")):
             with self.subTest(bytes=count):
