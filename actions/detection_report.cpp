@@ -10,7 +10,7 @@
 
 namespace {
 
-const int BLOCK_SIZE = 512;
+const int BLOCK_SIZE = DETECTION_BLOCK_SIZE;
 
 void append(char *out, int *used, const char *format, ...) LANFLASH_PRINTF_FORMAT(3, 4);
 
@@ -37,8 +37,9 @@ void appendAddress(char *out, int *used, const char *label, const unsigned char 
     for (int k = 0; k < 4; k++) append(out, used, "%d.", bytes[k]);
 }
 
-void printBlock(const DetectionArrays &found, int i) {
-    char block[BLOCK_SIZE];
+} // namespace
+
+void formatDetectionBlock(const DetectionArrays &found, int i, char block[DETECTION_BLOCK_SIZE]) {
     int used = 0;
     block[0] = '\0';
     append(block, &used, "Device No: #%i------\n\n", i);
@@ -57,10 +58,7 @@ void printBlock(const DetectionArrays &found, int i) {
     append(block, &used, "\nFirmware-Version: ");
     appendText(block, &used, found.firmwareVersions[i], 6);
     append(block, &used, "\n");
-    conPrintf("%s", block);
 }
-
-} // namespace
 
 void printDetectionReport(const DetectionArrays &found, int count) {
     if (count < 0) {
@@ -73,5 +71,9 @@ void printDetectionReport(const DetectionArrays &found, int count) {
     }
     clearScreen();
     conPrintf("---\nDetected %i LAN-Interfaces\n---\n", count);
-    for (int i = 0; i < count; i++) printBlock(found, i);
+    for (int i = 0; i < count; i++) {
+        char block[DETECTION_BLOCK_SIZE];
+        formatDetectionBlock(found, i, block);
+        conPrintf("%s", block);
+    }
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 AppendFile g_log;
 // The log's last line was cut (a full disk, a kill in the middle of a
@@ -25,27 +25,16 @@ bool endsInCutLine(const std::string &path) {
     return last != '\n';
 }
 
-std::string utcNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char text[32];
-    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 // An empty text is written as null: nothing known.
 json textOrNull(const std::string &text) {
     return text.empty() ? json(nullptr) : json(utf8Text(text.data(), text.size()));
 }
 
-json toJson(const AuditEntry &entry) {
+} // namespace
+
+json auditJson(const AuditEntry &entry) {
     return json{
-        {"time", entry.time},
+        {"time", textOrNull(entry.time)},
         {"tool_version", textOrNull(entry.toolVersion)},
         {"library_version", textOrNull(entry.libraryVersion)},
         {"command", entry.command},
@@ -66,6 +55,8 @@ json toJson(const AuditEntry &entry) {
         {"duration_ms", entry.durationMs},
     };
 }
+
+namespace {
 
 std::string textOf(const json &object, const char *key) {
     auto found = object.find(key);
@@ -105,6 +96,19 @@ AuditEntry fromJson(const json &object) {
 
 } // namespace
 
+std::string utcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
 std::string openAudit(const std::string &path) {
     closeAudit();
     char why[256];
@@ -117,7 +121,7 @@ std::string openAudit(const std::string &path) {
 std::string appendAudit(AuditEntry entry) {
     if (g_log.handle == -1) return "no log is open";
     if (entry.time.empty()) entry.time = utcNow();
-    const std::string line = (g_cutLineAtEnd ? "\n" : "") + jsonLine(toJson(entry)) + "\n";
+    const std::string line = (g_cutLineAtEnd ? "\n" : "") + jsonLine(auditJson(entry)) + "\n";
     char why[256];
     // A failed write may have left part of the line.
     g_cutLineAtEnd = !appendWhole(&g_log, line.data(), line.size(), why, sizeof why);

@@ -4,30 +4,39 @@
 #ifndef LANFLASH_AUDIT_LOG_H
 #define LANFLASH_AUDIT_LOG_H
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 struct AuditEntry {
-    std::string time;            // UTC, ISO 8601 ("2026-12-13T03:19:49Z"); filled in by appendAudit when empty
+    std::string time; // UTC, ISO 8601 ("2026-12-13T03:19:49Z"); filled in by appendAudit when empty
     std::string toolVersion;
     std::string libraryVersion;
-    std::string command;         // "update", "hf", "set-mac", "batch"
-    std::string operation;       // "update-interface", "update-hf", "set-mac"
-    std::string mac;             // canonical form
+    std::string command;   // "update", "hf", "set-mac", "batch"
+    std::string operation; // "update-interface", "update-hf", "set-mac"
+    std::string mac;       // canonical form
     std::string ip;
-    std::string port;            // hf: the interface's port
-    std::string newMac;          // set-mac: the MAC written, canonical form
-    std::string serialNumber;    // set-mac: the serial number written
+    std::string port;         // hf: the interface's port
+    std::string newMac;       // set-mac: the MAC written, canonical form
+    std::string serialNumber; // set-mac: the serial number written
     std::string firmwarePath;
     long long firmwareSize = -1; // -1: none
     std::string firmwareSha256;  // lower-case hex, empty: none
     std::string versionBefore;
     std::string versionAfter;
-    int result = 0;              // the library's result code
+    int result = 0; // the library's result code
     std::string resultText;
     bool ok = false;
     long long durationMs = 0;
 };
+
+// The entry as the log's line holds it (and a write command's --json
+// document): texts as well-formed UTF-8, nothing known as null.
+nlohmann::ordered_json auditJson(const AuditEntry &entry);
+
+// The time now, UTC, as the log writes it ("2026-12-13T03:19:49Z").
+std::string utcNow();
 
 // Opens path for appending (created 0644 if missing). Empty string when it
 // worked, else one line for standard error.

@@ -58,8 +58,8 @@ std::string entryText(const char *entry, size_t entrySize) {
     return utf8Text(entry, length);
 }
 
-std::string jsonLine(const nlohmann::json &value) {
+std::string jsonLine(const nlohmann::ordered_json &value) {
     // Strings in here are well-formed already; replace keeps a stray one
     // from throwing.
-    return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }

@@ -21,6 +21,6 @@ std::string entryText(const char *entry, size_t entrySize);
 
 // value as one line: every character beyond ASCII as \uXXXX, control
 // characters escaped. No line end.
-std::string jsonLine(const nlohmann::json &value);
+std::string jsonLine(const nlohmann::ordered_json &value);
 
 #endif

@@ -55,10 +55,10 @@ TEST(Utf8Text, ATextEntryEndsAtItsNulOrItsSize) {
 }
 
 TEST(JsonLine, OneLineOfPrintableAscii) {
-    nlohmann::json value = {{"name", "caf\xC3\xA9\n\x1b"}, {"count", 3}};
+    nlohmann::ordered_json value = {{"name", "caf\xC3\xA9\n\x1b"}, {"count", 3}};
     std::string line = jsonLine(value);
     for (char c : line) EXPECT_TRUE(c >= 32 && c < 127) << line;
-    EXPECT_EQ(nlohmann::json::parse(line), value);
+    EXPECT_EQ(nlohmann::ordered_json::parse(line), value);
 }
 
 } // namespace
