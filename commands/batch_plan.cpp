@@ -7,8 +7,7 @@
 
 namespace {
 
-const char *const OPERATION_NAMES[OPERATION_COUNT] = {"update-interface", "update-hf",
-                                                      "set-mac"};
+const char *const OPERATION_NAMES[OPERATION_COUNT] = {"update-interface", "update-hf", "set-mac"};
 
 std::string macText(const unsigned char mac[6]) {
     char text[18];

@@ -59,8 +59,8 @@ struct OperationRun {
     FirmwareFile file;   // none for set-mac
     bool ran = false;    // the library was called
     bool ok = false;
-    int result = 0;      // the library's code
-    std::string text;    // what went wrong; empty on success
+    int result = 0;   // the library's code
+    std::string text; // what went wrong; empty on success
     long long ms = 0;
 };
 
@@ -79,8 +79,8 @@ struct DeviceRun {
 // What the batch was asked for, as the plan needs it.
 struct BatchAsk {
     bool ops[OPERATION_COUNT] = {false, false, false};
-    FirmwareFile files[OPERATION_COUNT]; // each operation's file from the command line
-    std::string skipVersion;             // empty: none
+    FirmwareFile files[OPERATION_COUNT];          // each operation's file from the command line
+    std::string skipVersion;                      // empty: none
     const std::vector<AuditEntry> *log = nullptr; // --resume: the earlier runs
 };
 

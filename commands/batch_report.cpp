@@ -112,7 +112,8 @@ std::string resultTable(const std::vector<DeviceRun> &devices) {
     return table + summaryLine(countResults(devices)) + "\n";
 }
 
-std::string planText(const std::vector<DeviceRun> &devices, const std::vector<FirmwareFile> &files) {
+std::string planText(const std::vector<DeviceRun> &devices,
+                     const std::vector<FirmwareFile> &files) {
     std::string out = "Dry run: nothing is written.\n";
     char line[512];
     for (const FirmwareFile &file : files) {
@@ -141,12 +142,15 @@ void fillBatchDocument(nlohmann::ordered_json &document, const BatchReport &repo
         if (report.ops[i]) ops.push_back(operationName((Operation)i));
     json fileList = json::array();
     for (const FirmwareFile &file : files)
-        fileList.push_back({{"path", text(file.path)}, {"size", file.size}, {"sha256", file.sha256}});
+        fileList.push_back(
+            {{"path", text(file.path)}, {"size", file.size}, {"sha256", file.sha256}});
     json deviceList = json::array();
     for (const DeviceRun &device : devices) deviceList.push_back(deviceJson(device));
     BatchCounts counts = countResults(devices);
-    json summary = {{"updated", counts.updated},     {"failed", counts.failed},
-                    {"skipped", counts.skipped},     {"not_found", counts.notFound},
+    json summary = {{"updated", counts.updated},
+                    {"failed", counts.failed},
+                    {"skipped", counts.skipped},
+                    {"not_found", counts.notFound},
                     {"not_started", counts.notStarted}};
     if (report.dryRun) summary["planned"] = counts.planned;
     document["command"] = "batch";

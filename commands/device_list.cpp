@@ -66,11 +66,12 @@ std::string readHeader(Reading &r, const CsvRecord &header) {
     for (size_t f = 0; f < header.fields.size(); f++) {
         int c = columnNamed(header.fields[f]);
         if (c < 0) {
-            r.list->warnings.push_back(r.at(header.line, "column \"" + shownName(header.fields[f]) +
-                                                             "\" is not used (the columns: " +
-                                                             KNOWN_COLUMNS + ")"));
+            r.list->warnings.push_back(
+                r.at(header.line, "column \"" + shownName(header.fields[f]) +
+                                      "\" is not used (the columns: " + KNOWN_COLUMNS + ")"));
         } else if (r.index[c] >= 0) {
-            return r.at(header.line, std::string("column \"") + COLUMN_NAMES[c] + "\" is named twice");
+            return r.at(header.line,
+                        std::string("column \"") + COLUMN_NAMES[c] + "\" is named twice");
         } else {
             r.index[c] = (int)f;
         }
@@ -107,7 +108,8 @@ std::string uniqueMac(Reading &r, const CsvRecord &row, const std::string &text,
     if (!wrong.empty()) return r.at(row.line, std::string(column) + ": " + wrong);
     auto added = seen.emplace(*canonical, row.line);
     if (!added.second)
-        return r.at(row.line, std::string(column) + ": " + *canonical + " is listed twice (also on line " +
+        return r.at(row.line, std::string(column) + ": " + *canonical +
+                                  " is listed twice (also on line " +
                                   std::to_string(added.first->second) + ")");
     return "";
 }

@@ -41,7 +41,7 @@ AuditEntry entry(const std::string &mac, const char *operation, const std::strin
 }
 
 class BatchPlan : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ask.ops[OP_UPDATE_INTERFACE] = true;
         ask.ops[OP_UPDATE_HF] = true;
@@ -104,25 +104,43 @@ struct ResumeCase {
 TEST_F(BatchPlan, ResumeSkipsAnOperationWhoseLatestEntryWithTheSameFirmwareSucceeded) {
     const std::vector<ResumeCase> cases = {
         {"no log entries", {}, A, "ih", PLANNED},
-        {"both done", {entry(A, "update-interface", SHA_FW, true), entry(A, "update-hf", SHA_HF, true)},
-         A, "--", SKIPPED},
+        {"both done",
+         {entry(A, "update-interface", SHA_FW, true), entry(A, "update-hf", SHA_HF, true)},
+         A,
+         "--",
+         SKIPPED},
         {"the interface done, the HF chip failed",
-         {entry(A, "update-interface", SHA_FW, true), entry(A, "update-hf", SHA_HF, false)}, A, "-h",
+         {entry(A, "update-interface", SHA_FW, true), entry(A, "update-hf", SHA_HF, false)},
+         A,
+         "-h",
          PLANNED},
         {"the latest entry failed after a success",
-         {entry(A, "update-interface", SHA_FW, true), entry(A, "update-interface", SHA_FW, false)}, A,
-         "ih", PLANNED},
+         {entry(A, "update-interface", SHA_FW, true), entry(A, "update-interface", SHA_FW, false)},
+         A,
+         "ih",
+         PLANNED},
         {"a failure, then a success",
-         {entry(A, "update-interface", SHA_FW, false), entry(A, "update-interface", SHA_FW, true)}, A,
-         "-h", PLANNED},
-        {"done with another firmware", {entry(A, "update-interface", SHA_FW2, true)}, A, "ih", PLANNED},
+         {entry(A, "update-interface", SHA_FW, false), entry(A, "update-interface", SHA_FW, true)},
+         A,
+         "-h",
+         PLANNED},
+        {"done with another firmware",
+         {entry(A, "update-interface", SHA_FW2, true)},
+         A,
+         "ih",
+         PLANNED},
         {"another device done", {entry(B, "update-interface", SHA_FW, true)}, A, "ih", PLANNED},
         {"another operation's entry with the same file",
-         {entry(A, "update-hf", SHA_FW, true)}, A, "ih", PLANNED},
+         {entry(A, "update-hf", SHA_FW, true)},
+         A,
+         "ih",
+         PLANNED},
         {"done, and no longer found",
          {entry("02-00-00-00-00-09", "update-interface", SHA_FW, true),
           entry("02-00-00-00-00-09", "update-hf", SHA_HF, true)},
-         "02-00-00-00-00-09", "--", SKIPPED},
+         "02-00-00-00-00-09",
+         "--",
+         SKIPPED},
         {"not done, and not found", {}, "02-00-00-00-00-09", "--", NOT_FOUND},
     };
     for (const ResumeCase &c : cases) {
@@ -148,7 +166,10 @@ TEST(BatchDetection, InterfacesAsTheBatchComparesAndShowsThem) {
     const unsigned char ip[4] = {192, 168, 1, 123};
     memcpy(found.ips[0], ip, 4);
     found.ports[0] = 6767;
-    memcpy(found.firmwareVersions[0], "2.\x1b" "10", 5);
+    memcpy(found.firmwareVersions[0],
+           "2.\x1b"
+           "10",
+           5);
     // The second entry's version fills its six bytes: no NUL.
     memcpy(found.firmwareVersions[1], "123456", 6);
     found.ports[1] = -1;
