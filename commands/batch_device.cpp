@@ -3,6 +3,7 @@
 #include "batch_device.h"
 
 #include "progress_display.h"
+#include "values.h"
 
 #include "../console/console.h"
 #include "../operations/hf_chip_update.h"
@@ -52,8 +53,9 @@ void logOperation(BatchRunContext &context, const DeviceRun &device, Operation o
     entry.durationMs = run.ms;
     std::string wrong = appendAudit(entry);
     if (wrong.empty() || !context.logProblem.empty()) return;
+    // Reported once; the exit status says it too.
     context.logProblem = wrong;
-    context.reply->message("batch: " + wrong);
+    context.reply->fail(EXIT_DEVICE_FAILED, "batch: " + wrong);
 }
 
 // The detection after an update: the device's new version, or why there is

@@ -310,6 +310,17 @@ class FailuresOfTheirOwnKind(BatchTest):
         self.assertEqual(doc["devices"][0]["operations"][0]["result"], -3)
         self.assertEqual(len(result.calls("e_writeDongleUserFlash")), 1)
 
+    def test_a_log_that_cannot_be_written_fails_the_batch(self):
+        if WINE:
+            self.skipTest("under Wine: Windows has no /dev/full")
+        result = self.batch("list.csv", "--update-hf", "--log", "/dev/full", "--json",
+                            scenario="interfaces = 2\n", devices=node(0) + "\n" + node(1) + "\n")
+        self.assertEqual(result.status, FAILED)
+        doc = result.json()
+        self.assertEqual(doc["summary"]["updated"], 2)
+        self.assertIn("the log cannot be written", doc["error"]["message"])
+        self.assertEqual(result.err.count("the log cannot be written"), 1, result.err)
+
     def test_no_library_version_is_status_3(self):
         for as_json in (False, True):
             result = self.batch("list.csv", "--update-interface", "--temp-ip", "10.1.9.9",
