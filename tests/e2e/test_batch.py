@@ -25,6 +25,12 @@ HF_FIRMWARE = b"HF FIRMWARE 0.42\n"
 DONE, FAILED, USAGE, NO_LIBRARY = 0, 1, 2, 3
 
 
+def interrupted(sig):
+    """The status a run that sig ended has: on POSIX ended by the signal;
+    under Wine the low byte of 0xC000013A, which is what Wine hands on."""
+    return 0xC000013A & 0xFF if WINE else -sig
+
+
 def node(i):
     """The MAC of interface i of a generated network (interfaces = N)."""
     return "00-0A-1B-2C-00-%02X" % i
@@ -481,7 +487,7 @@ class Interrupted(BatchTest):
 
     def test_the_device_under_way_ends_the_rest_do_not_start_and_resume_goes_on(self):
         result = self.interrupt(signal.SIGINT)
-        self.assertEqual(result.status, -signal.SIGINT, result.err)
+        self.assertEqual(result.status, interrupted(signal.SIGINT), result.err)
         rows, summary = result.table()
         self.assertEqual([r["RESULT"] for r in rows],
                          ["updated", "failed", "not started", "not started", "not started"])
@@ -502,12 +508,23 @@ class Interrupted(BatchTest):
         self.assertEqual(summary, "4 updated, 0 failed, 1 skipped, 0 not found")
 
     def test_with_json_the_document_says_interrupted(self):
-        result = self.interrupt(signal.SIGTERM, "--json")
-        self.assertEqual(result.status, -signal.SIGTERM, result.err)
+        result = self.interrupt(signal.SIGINT, "--json")
+        self.assertEqual(result.status, interrupted(signal.SIGINT), result.err)
         doc = result.json()
         self.assertIs(doc["interrupted"], True)
         self.assertIsNone(doc["status"])
-        self.assertEqual(doc["summary"]["not_started"], 3)
+        self.assertEqual([d["result"] for d in doc["devices"]],
+                         ["updated", "failed"] + ["not started"] * 3)
+
+    def test_a_terminate_or_hang_up_signal_acts_as_ctrl_c(self):
+        if WINE:
+            self.skipTest("under Wine: SIGTERM and SIGHUP end the process with no Windows event")
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            self.fresh_log()
+            result = self.interrupt(sig)
+            self.assertEqual(result.status, -sig, result.err)
+            rows, summary = result.table()
+            self.assertEqual(summary, "1 updated, 1 failed, 0 skipped, 0 not found, 3 not started")
 
     def test_a_kill_at_any_moment_leaves_whole_lines_in_the_log(self):
         self.SCENARIO = "interfaces = 20\nupdate_ms = 20\n"
