@@ -327,6 +327,24 @@ class FailuresOfTheirOwnKind(BatchTest):
         self.assertIn("the log cannot be written", doc["error"]["message"])
         self.assertEqual(result.err.count("the log cannot be written"), 1, result.err)
 
+    def test_version_texts_from_the_devices_reach_neither_terminal_nor_json_harmfully(self):
+        scenario = ("interfaces = 2\nupdate_ms = 0\n"
+                    "firmware = 00-0A-1B-2C-00-00 \\e[2J\\xC3\n"  # a control sequence, a cut byte
+                    "firmware = 00-0A-1B-2C-00-01 123456\n")     # all six bytes, no NUL
+        for as_json in (False, True):
+            result = self.batch("list.csv", "--update-interface", "--temp-ip", "10.1.9.9",
+                                *(["--json"] if as_json else []), scenario=scenario,
+                                devices=node(0) + "\n" + node(1) + "\n")
+            self.assertEqual(result.status, DONE, result.err)
+            self.assertNotIn("\x1b", result.out)
+            if as_json:
+                versions = [(d["version_before"], d["version_after"])
+                            for d in result.json()["devices"]]
+                self.assertEqual(versions, [("?[2J\ufffd", "1.01"), ("123456", "1.01")])
+            else:
+                rows, _ = result.table()
+                self.assertEqual(rows[1]["VERSION"], "123456 -> 1.01")
+
     def test_no_library_version_is_status_3(self):
         for as_json in (False, True):
             result = self.batch("list.csv", "--update-interface", "--temp-ip", "10.1.9.9",
