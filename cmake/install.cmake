@@ -8,6 +8,9 @@
 #   share/doc/lanflash/README.md      and on Windows lanflash.html, the manual
 #                                     rendered for a browser
 #   share/doc/lanflash/LICENSE        the licence
+#   share/bash-completion/completions/lanflash
+#                                     bash completion of the commands and
+#                                     options (not on Windows)
 #
 # The .deb differs (cmake/deb-layout.cmake): the stand-in sits in a folder of
 # its own and reaches lib/lanflash/libvexa_client.so through the alternatives
@@ -64,6 +67,11 @@ endif()
 install(FILES ${PROJECT_BINARY_DIR}/lanflash.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(NOT WIN32)
+  # Where bash-completion loads it on demand, for `lanflash` alone.
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/lanflash.bash-completion
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME lanflash)
+endif()
 if(LANFLASH_MANUAL_HTML)
   install(FILES ${LANFLASH_MANUAL_HTML} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()

@@ -24,7 +24,8 @@ const char *const FOOTER = R"(Exit status:
 "lanflash COMMAND --help" shows a command's options; man lanflash tells all.)";
 
 // Every command there is, in the order --help lists them. A new command
-// comes in with one line here.
+// (lanflash batch LIST among them) comes in with one line here, after
+// set-mac, and its word stands in COMMAND_WORDS.
 std::vector<std::unique_ptr<Command>> allCommands() {
     std::vector<std::unique_ptr<Command>> commands;
     commands.push_back(detectCommand());

@@ -34,6 +34,12 @@ std::string ProgressDisplay::line(int percent, long long elapsedMs) const {
 void ProgressDisplay::show(int percent) {
     std::lock_guard<std::mutex> hold(lock_);
     if (ended_) return;
+    if (stopRequested()) {
+        // The interrupt's notice stands below the bar; nothing is drawn over
+        // it or after it.
+        ended_ = true;
+        return;
+    }
     std::string now = line(percent, monotonicMs() - startMs_);
     if (terminal_) {
         // Drawn again only when it changed: the monitor asks 100 times a second.

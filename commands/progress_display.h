@@ -1,6 +1,7 @@
 // The interface update's progress on standard error: on a terminal a bar
 // with the percentage, the time so far and the device's MAC address, drawn
-// again in place; elsewhere one line at each further ten percent.
+// again in place; elsewhere one line at each further ten percent. Nothing
+// is drawn once an interrupt has come.
 #ifndef LANFLASH_PROGRESS_DISPLAY_H
 #define LANFLASH_PROGRESS_DISPLAY_H
 

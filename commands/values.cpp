@@ -8,6 +8,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#ifndef S_ISREG
+#define S_ISREG(mode) (((mode) & S_IFMT) == S_IFREG)
+#endif
+
 namespace {
 
 // The most of a refused value that a message repeats.

@@ -47,7 +47,7 @@ WINE_CANNOT = {
     "Suspend": "Windows has no job control (Ctrl+Z)",
     "JobControl": "Windows has no job control (Ctrl+Z)",
     "StandardInput.test_closed_from_the_start": "cmd cannot start a program with stdin closed",
-    "NoTerminal": "a Windows console program always has its console",
+    "Completion": "bash completion is for POSIX shells",
     "Arguments.test_a_path_with_blanks_quotes_and_8_bit_bytes_reaches_the_library_as_typed":
         "its file name holds a byte that is no UTF-8, which Wine cannot name",
     "Arguments.test_another_library_with_the_nine_functions_replaces_the_stand_in":

@@ -1,9 +1,9 @@
-"""Hostile and faulty surroundings: odd standard input, no terminal, odd
-arguments, a library that misbehaves, devices that send harmful texts, and
-job control. None may crash the tool, hang it or leave the terminal broken."""
+"""Hostile and faulty surroundings: odd standard input, odd arguments, a
+library that misbehaves, devices that send harmful texts, and job control
+(the menu without any terminal: test_commands). None may crash the tool,
+hang it or leave the terminal broken."""
 
 import os
-import signal
 import subprocess
 import tempfile
 import time
@@ -44,40 +44,6 @@ class StandardInput(ToolTest):
                          f'"{SIM_MACS[1]}" "192.168.1.50" "firmware.bin"')
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
-
-
-class NoTerminal(ToolTest):
-    def test_runs_idle_without_a_controlling_terminal_and_ends_on_sigterm(self):
-        with tempfile.TemporaryDirectory() as work:
-            out_path = os.path.join(work, "out.txt")
-            with open(out_path, "wb") as out:
-                tool = subprocess.Popen([BINARY, "fw.bin", "hf.bin"], stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=subprocess.STDOUT,
-                                        start_new_session=True, cwd=work)
-            try:
-                deadline = time.monotonic() + 10
-                while time.monotonic() < deadline:
-                    with open(out_path, "rb") as f:
-                        if b"<d>:\tDetect LAN-Interfaces\n" in f.read():
-                            break
-                    time.sleep(0.1)
-                with open(out_path, "rb") as f:
-                    shown = f.read()
-                self.assertIn(b"***Using VEXA_DLL.dll Vers.# 3.2.1-sim***\n", shown)
-                self.assertIn(b"<d>:\tDetect LAN-Interfaces\n", shown)
-                # Idle: no busy loop while no key can ever come.
-                cpu = lambda: sum(int(v) for v in open(f"/proc/{tool.pid}/stat").read()
-                                  .rsplit(")", 1)[1].split()[11:13])
-                before = cpu()
-                time.sleep(1.0)
-                self.assertLessEqual(cpu() - before, 5)  # clock ticks of 10 ms
-                self.assertIsNone(tool.poll())
-                tool.send_signal(signal.SIGTERM)
-                self.assertEqual(tool.wait(timeout=5), -signal.SIGTERM)
-            finally:
-                if tool.poll() is None:
-                    tool.kill()
-                    tool.wait()
 
 
 class Arguments(ToolTest):

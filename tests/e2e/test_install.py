@@ -37,7 +37,7 @@ class Install(unittest.TestCase):
     def test_installed_tool_finds_its_library_from_any_prefix(self):
         prefix = self.installed(BUILD, "pre fix")
         for path in ("bin/lanflash", f"{PKGLIBDIR}/{LIBRARY}", "share/man/man1/lanflash.1",
-                     "share/doc/lanflash/README.md"):
+                     "share/doc/lanflash/README.md", "share/bash-completion/completions/lanflash"):
             self.assertTrue(os.path.isfile(os.path.join(prefix, path)), path)
         with open(os.path.join(prefix, "share/man/man1/lanflash.1")) as page:
             self.assertIn(f'"lanflash {VERSION}"', page.read())
