@@ -48,7 +48,10 @@ void logOperation(BatchRunContext &context, const DeviceRun &device, Operation o
     entry.versionBefore = device.seen.version;
     entry.versionAfter = op == OP_UPDATE_INTERFACE ? device.versionAfter : "";
     entry.result = run.result;
-    entry.resultText = run.text;
+    // The menu's line for the library's result, and what the batch found after it.
+    entry.resultText = run.line;
+    if (!run.text.empty() && run.text != run.line)
+        entry.resultText += (run.line.empty() ? "" : "; ") + run.text;
     entry.ok = run.ok;
     entry.durationMs = run.ms;
     std::string wrong = appendAudit(entry);
@@ -85,12 +88,12 @@ void readBack(DeviceRun &device) {
         failure = 0;
     }
     if (failure < 0) {
-        op.text = "updated, but the detection after it failed (code " + std::to_string(failure) +
+        op.text = "the detection after it failed (code " + std::to_string(failure) +
                   "): the new version is not known";
         return;
     }
     device.vanished = true;
-    op.text = "updated, but it did not come back: it is not in the detection after the update";
+    op.text = "it did not come back: it is not in the detection after the update";
 }
 
 void showProgress(void *display, int percent) {
@@ -116,9 +119,11 @@ bool updateInterface(DeviceRun &device, BatchRunContext &context) {
     op.result = outcome.result;
     if (outcome.result != 0) {
         const char *meaning = updateResultText(outcome.result);
-        op.text = meaning != nullptr ? meaning : "unknown error code";
+        op.text = meaning != nullptr ? meaning : "Unknown Error-Code: " + std::to_string(outcome.result);
+        op.line = op.text;
         return false;
     }
+    op.line = "Update OK";
     readBack(device);
     return op.text.empty();
 }
@@ -134,7 +139,8 @@ bool updateHf(DeviceRun &device, BatchRunContext &context) {
     op.ran = true;
     if (outcome.connectResult != 0) {
         op.result = outcome.connectResult;
-        op.text = "the connection to the interface failed (e_connectClient)";
+        op.text = "the connection to the interface failed";
+        op.line = "e_connectClient ERROR: " + std::to_string(outcome.connectResult);
         return false;
     }
     if (!outcome.writeStarted) {
@@ -142,7 +148,8 @@ bool updateHf(DeviceRun &device, BatchRunContext &context) {
         return false;
     }
     op.result = outcome.writeResult;
-    if (outcome.flashFailed) op.text = "Flashing HF-Chip failed, Wrong File?";
+    op.line = outcome.flashFailed ? "Flashing HF-Chip failed, Wrong File?" : "Flashing HF-Chip OK";
+    if (outcome.flashFailed) op.text = op.line;
     return !outcome.flashFailed;
 }
 
@@ -155,6 +162,7 @@ bool setMac(DeviceRun &device, BatchRunContext &context) {
                              device.listed.serial.c_str(), nullptr, nullptr);
     op.ran = true;
     op.result = outcome.result;
+    op.line = "Config-Erg: " + std::to_string(outcome.result);
     if (outcome.result != 0) op.text = "the library refused the new MAC and serial number";
     return outcome.result == 0;
 }

@@ -61,6 +61,7 @@ struct OperationRun {
     bool ok = false;
     int result = 0;   // the library's code
     std::string text; // what went wrong; empty on success
+    std::string line; // the menu's line for the library's result ("Update OK")
     long long ms = 0;
 };
 

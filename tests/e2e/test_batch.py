@@ -260,7 +260,11 @@ class FailuresOfTheirOwnKind(BatchTest):
         self.assertEqual((first["version_before"], first["version_after"]), ("2.10", "2.11"))
         self.assertEqual((first["firmware_path"], first["firmware_size"], first["firmware_sha256"]),
                          ("firmware.bin", len(FIRMWARE), sha256(FIRMWARE)))
-        self.assertEqual(log[1]["result"], -6)
+        self.assertEqual((log[1]["result"], log[1]["result_text"]), (-6, "Windows Winsock-Error"))
+        # The menu's line for the result, then what the read-back found.
+        self.assertEqual(first["result_text"], "Update OK")
+        self.assertEqual(log[2]["result"], 0)
+        self.assertRegex(log[2]["result_text"], r"^Update OK; it did not come back")
         self.assertIsInstance(first["duration_ms"], int)
 
     def test_the_table_says_the_same(self):
