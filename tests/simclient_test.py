@@ -239,6 +239,9 @@ def run_case(scenario, calls):
             f.write(b"INTERFACE FIRMWARE\n")
         env = dict(os.environ, VEXA_SIM_SCENARIO=paths["scenario.txt"],
                    VEXA_SIM_LOG=paths["calls.log"], SIM_FIRMWARE=paths["fw.bin"])
+        if os.environ.get("LANFLASH_SIMCLIENT_PRELOAD"):
+            # A sanitizer's runtime, for a sanitized library.
+            env["LD_PRELOAD"] = os.environ["LANFLASH_SIMCLIENT_PRELOAD"]
         proc = subprocess.Popen([sys.executable, __file__, "--calls"], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         try:
