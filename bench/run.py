@@ -7,14 +7,17 @@ careful build reaches on a 2-core machine.
 """
 
 import argparse
+import fcntl
 import glob
 import json
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -104,8 +107,11 @@ def exec_to_banner(harness, runs=20):
     for _ in range(runs):
         leader, follower = pty.openpty()
         started = time.monotonic()
+        # The terminal is the tool's controlling terminal, as a user's is:
+        # without one the menu does not start.
         tool = subprocess.Popen([harness.BINARY, "fw.bin", "hf.bin"], stdin=follower,
-                                stdout=follower, stderr=follower, start_new_session=True)
+                                stdout=follower, stderr=follower, start_new_session=True,
+                                preexec_fn=lambda: fcntl.ioctl(0, termios.TIOCSCTTY, 0))
         os.close(follower)
         seen = b""
         while b"Read manual for help!" not in seen:
@@ -135,6 +141,87 @@ def report_of_100(harness, runs=10):
         return times
     finally:
         run.close()
+
+
+def command_run(harness, folder, args):
+    """One run of a command in folder against the stand-in: its wall time
+    in ms, its peak resident memory in KiB and its exit status. The peak is
+    read from /proc while it runs: the high-water mark of its own memory,
+    which a resource count after its end would mix with the forking parent's."""
+    env = dict(os.environ, VEXA_SIM_SCENARIO="scenario.txt", VEXA_SIM_LOG="calls.log",
+               DBUS_SYSTEM_BUS_ADDRESS=harness.NO_SYSTEM_BUS)
+    log = os.path.join(folder, "calls.log")
+    if os.path.exists(log):
+        os.remove(log)
+    started = time.monotonic()
+    tool = subprocess.Popen([harness.BINARY] + args, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    peak_kib = 0
+    while tool.poll() is None:
+        try:
+            with open(f"/proc/{tool.pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        peak_kib = max(peak_kib, int(line.split()[1]))
+        except OSError:
+            pass
+        time.sleep(0.002)
+    wall = (time.monotonic() - started) * 1000
+    with open(log) as f:
+        calls = [harness.Call(line.rstrip("\n")) for line in f if line.strip()]
+    return wall, peak_kib, tool.returncode, calls
+
+
+def library_ms(calls, name):
+    """The time spent in the calls of name, from each call's line to its
+    return line."""
+    entered = [c.ms for c in calls if c.name == name]
+    left = [c.ms for c in calls if c.name == "return" and c.args.split()[0] == name]
+    return sum(b - a for a, b in zip(entered, left))
+
+
+def batch_of_100(harness, log, runs=5):
+    """The tool's own time per device in a batch of 100 interface updates
+    that take no time in the stand-in: the batch's wall time less the time
+    inside s_updInterface, per device; and the batch's peak memory."""
+    folder = tempfile.mkdtemp(prefix="lanflash-bench-")
+    try:
+        for name, text in (("firmware.bin", "FIRMWARE\n"), ("scenario.txt",
+                           "interfaces = 100\nupdate_ms = 0\n"),
+                           ("list.csv", "".join("00-0A-1B-2C-00-%02X\n" % i for i in range(100)))):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(text)
+        args = ["batch", "list.csv", "--update-interface", "--temp-ip", "10.1.9.9", "--quiet"]
+        if log:
+            args += ["--log", "audit.log"]
+        own, peaks = [], []
+        for _ in range(runs):
+            wall, peak_kib, status, calls = command_run(harness, folder, args)
+            assert status == 0, f"the batch ended with {status}"
+            assert len([c for c in calls if c.name == "s_updInterface"]) == 100
+            own.append((wall - library_ms(calls, "s_updInterface")) / 100)
+            peaks.append(peak_kib)
+        return own, max(peaks)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def detect_json_of_100(harness, runs=20):
+    """Wall time of detect --json over a network of 100 interfaces, or None
+    when the tool has no such command."""
+    folder = tempfile.mkdtemp(prefix="lanflash-bench-")
+    try:
+        with open(os.path.join(folder, "scenario.txt"), "w") as f:
+            f.write("interfaces = 100\n")
+        times = []
+        for _ in range(runs):
+            wall, _, status, calls = command_run(harness, folder, ["detect", "--json"])
+            if status != 0 or not any(c.name == "s_identify" for c in calls):
+                return None
+            times.append(wall)
+        return times
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def clear_ratio(build):
@@ -191,6 +278,17 @@ def main():
     row("exec to banner, 20 runs", f"median {statistics.median(times):.1f} ms", "<= 5 ms")
     times = report_of_100(harness)
     row("100-interface report, 10 runs", f"median {statistics.median(times):.1f} ms", "<= 5 ms")
+    own, peak_kib = batch_of_100(harness, log=False)
+    row("batch of 100 updates: own time per device", f"median {statistics.median(own):.1f} ms",
+        "<= 20 ms")
+    own, peak_log_kib = batch_of_100(harness, log=True)
+    row("the same with --log (a flush to disk each)", f"median {statistics.median(own):.1f} ms",
+        "<= 20 ms")
+    row("batch of 100: peak resident memory", f"{max(peak_kib, peak_log_kib) / 1024:.1f} MiB",
+        "<= 6 MiB")
+    times = detect_json_of_100(harness)
+    row("detect --json of 100 interfaces, whole run", f"median {statistics.median(times):.1f} ms"
+        if times else "no detect command in this build", "<= 10 ms")
     ratio = clear_ratio(os.path.abspath(args.build))
     if ratio:
         own, spawned = ratio

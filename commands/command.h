@@ -35,6 +35,7 @@ std::unique_ptr<Command> detectCommand();
 std::unique_ptr<Command> updateCommand();
 std::unique_ptr<Command> hfCommand();
 std::unique_ptr<Command> setMacCommand();
+std::unique_ptr<Command> batchCommand();
 
 // The shared options, as the commands declare them.
 void declareJson(CLI::App *sub, CommonOptions &common);

@@ -32,6 +32,7 @@ std::vector<std::unique_ptr<Command>> allCommands() {
     commands.push_back(updateCommand());
     commands.push_back(hfCommand());
     commands.push_back(setMacCommand());
+    commands.push_back(batchCommand());
     return commands;
 }
 

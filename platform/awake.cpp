@@ -1,4 +1,5 @@
 #include "awake.h"
+#include "interrupts.h"
 
 namespace {
 
@@ -14,7 +15,8 @@ void awakeAtBegin(const AwakeHold &hold) {
 }
 
 void awakeAtLeave(const AwakeHold &hold) {
-    if (!g_held) return;
+    // A held run of writes stays awake from its first write to its end.
+    if (!g_held || inSection()) return;
     g_held = false;
     hold.release();
 }

@@ -21,8 +21,9 @@ extern const AwakeHold PLATFORM_AWAKE_HOLD;
 // begin takes the hold, a begin that only changes the notice does not.
 void awakeAtBegin(const AwakeHold &hold);
 
-// leaveProtected calls this before anything that may end the process: the
-// hold taken at the section's start goes back, once.
+// leaveProtected calls this, once it has left the section, before anything
+// that may end the process: the hold taken at the section's start goes
+// back, once; inside a held section (holdSection) it stays.
 void awakeAtLeave(const AwakeHold &hold);
 
 #endif

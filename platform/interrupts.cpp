@@ -7,9 +7,11 @@ namespace {
 static_assert(ATOMIC_INT_LOCK_FREE == 2, "signal handlers need lock-free atomics");
 
 // One word, so that recording a stop and leaving the section cannot cross:
-// bit 0 inside a section, bit 1 a held-back suspend, bits 8-15 the stop.
+// bit 0 inside a section, bit 1 a held-back suspend, bit 2 the section is
+// held, bits 8-15 the stop.
 const unsigned INSIDE = 1u;
 const unsigned SUSPEND = 2u;
+const unsigned HELD = 4u;
 const int STOP_SHIFT = 8;
 const unsigned STOP_MASK = 0xFFu << STOP_SHIFT;
 
@@ -67,7 +69,16 @@ bool inSection(void) { return (g_state.load() & INSIDE) != 0; }
 
 int recordedStop(void) { return (int)((g_state.load() & STOP_MASK) >> STOP_SHIFT); }
 
+void holdSection(void) {
+    enterSection();
+    g_state.fetch_or(HELD);
+}
+
+void releaseHold(void) { g_state.fetch_and(~HELD); }
+
 SectionEnd leaveSection(void) {
+    // Only the thread that runs the sections holds, releases and leaves them.
+    if (g_state.load() & HELD) return SectionEnd{0, false};
     unsigned state = g_state.exchange(0);
     return SectionEnd{(int)((state & STOP_MASK) >> STOP_SHIFT), (state & SUSPEND) != 0};
 }

@@ -51,6 +51,15 @@ struct SectionEnd {
 // comes after this is acted on at once, never lost.
 SectionEnd leaveSection(void);
 
+// A held section: a run of device writes (a batch of devices) kept as one
+// section, so that an interrupt lets the write under way end and stops the
+// run only where the run looks (recordedStop). From holdSection, which
+// enters the section, to releaseHold, leaveSection keeps the section and
+// what it recorded, and reports nothing held back; after releaseHold the
+// next leaveSection leaves as ever.
+void holdSection(void);
+void releaseHold(void);
+
 // Windows console control events, by their numbers.
 const int EVENT_CTRL_C = 0;
 const int EVENT_CTRL_BREAK = 1;

@@ -13,6 +13,16 @@
 // notice. Outside a section an interrupt ends the process at once.
 void beginProtected(const char *notice);
 
+// A run of device writes held as one protected section (a batch of
+// devices): from holdProtected to releaseProtected, a stop is recorded
+// whenever it comes; each device write's own beginProtected only changes
+// the notice, and its leaveProtected neither ends the process nor leaves the
+// section, so the run can finish the write under way, start no further one
+// and end by the stop at releaseProtected, which leaves as leaveProtected
+// does. holdProtected inside the hold changes the notice back.
+void holdProtected(const char *notice);
+bool releaseProtected(void);
+
 // Chooses the section's notice when it is shown, from how things stand
 // then: choose returns the text, or null for the notice that beginProtected
 // gave. It runs on an ordinary thread, never in a signal handler, and may

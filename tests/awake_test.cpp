@@ -3,6 +3,7 @@
 // action runs under it, also when an interrupt ends the tool after the write.
 #include "../actions/actions.h"
 #include "../platform/awake.h"
+#include "../platform/interrupts.h"
 #include "fixture.h"
 
 #include <functional>
@@ -41,6 +42,23 @@ TEST(KeepAwakeRule, TakenAtASectionsFirstBeginAndGivenBackOnceAtItsEnd) {
         }
         EXPECT_EQ(g_steps, c.calls) << c.name;
     }
+}
+
+TEST(KeepAwakeRule, AHeldRunOfWritesStaysAwakeFromItsStartToItsEnd) {
+    g_steps.clear();
+    holdSection();
+    awakeAtBegin(HOLD);
+    for (int write = 0; write < 2; write++) {
+        enterSection();
+        awakeAtBegin(HOLD);
+        leaveSection();
+        awakeAtLeave(HOLD);
+    }
+    EXPECT_EQ(g_steps, std::vector<std::string>{"take"});
+    releaseHold();
+    leaveSection();
+    awakeAtLeave(HOLD);
+    EXPECT_EQ(g_steps, (std::vector<std::string>{"take", "release"}));
 }
 
 class KeepAwakeTest : public LanflashTest {

@@ -15,8 +15,14 @@ const int SIGTERM_CODE = 15;
 
 class Interrupts : public ::testing::Test {
 protected:
-    void SetUp() override { leaveSection(); }
-    void TearDown() override { leaveSection(); }
+    void SetUp() override {
+        releaseHold();
+        leaveSection();
+    }
+    void TearDown() override {
+        releaseHold();
+        leaveSection();
+    }
 };
 
 TEST_F(Interrupts, OutsideASectionEveryStopEndsAtOnceAndSuspendsAtOnce) {
@@ -62,6 +68,36 @@ TEST_F(Interrupts, SuspendIsHeldBackUntilTheSectionEnds) {
     end = leaveSection();
     EXPECT_TRUE(end.suspend);
     EXPECT_EQ(end.stop, SIGINT_CODE);
+}
+
+TEST_F(Interrupts, AHeldSectionKeepsItsStopAcrossTheWritesInsideIt) {
+    holdSection();
+    EXPECT_TRUE(inSection());
+    // A write before the stop: its end leaves nothing and keeps the section.
+    enterSection();
+    SectionEnd end = leaveSection();
+    EXPECT_EQ(end.stop, 0);
+    EXPECT_TRUE(inSection());
+    // A stop between writes is recorded, not acted on at once.
+    EXPECT_EQ(onStop(SIGTERM_CODE, 0), STOP_RECORDED);
+    EXPECT_EQ(onSuspend(), SUSPEND_LATER);
+    // The write under way ends without acting on it; the run sees it.
+    enterSection();
+    EXPECT_EQ(onStop(SIGINT_CODE, 10), STOP_REPEATED);
+    end = leaveSection();
+    EXPECT_EQ(end.stop, 0);
+    EXPECT_FALSE(end.suspend);
+    EXPECT_EQ(recordedStop(), SIGTERM_CODE);
+    // Further stops still cut a hung write.
+    EXPECT_EQ(onStop(SIGINT_CODE, 20), STOP_REPEATED);
+    EXPECT_EQ(onStop(SIGINT_CODE, 30), END_CUT);
+    // Released, the run's end reports what was held back, and leaves.
+    releaseHold();
+    end = leaveSection();
+    EXPECT_EQ(end.stop, SIGTERM_CODE);
+    EXPECT_TRUE(end.suspend);
+    EXPECT_FALSE(inSection());
+    EXPECT_EQ(onStop(SIGINT_CODE, 40), END_NOW);
 }
 
 // Stops at given times in one section, and what each of them does.

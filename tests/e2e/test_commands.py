@@ -577,7 +577,7 @@ class Completion(CommandTest):
     def test_completion_offers_every_command_and_every_option_the_help_names(self):
         top = self.tool("--help").out.decode()
         commands = set(re.findall(r"\n  ([a-z-]+) +[A-Z]", top.split("Commands:")[1]))
-        self.assertEqual(commands, {"detect", "update", "hf", "set-mac"})
+        self.assertEqual(commands, {"detect", "update", "hf", "set-mac", "batch"})
         self.assertLessEqual(commands, self.complete(""))
         self.assertEqual(self.complete("--"), {"--help", "--version"})
         for command in commands:
