@@ -62,7 +62,7 @@ void reportAbortNotSent(void *, const UpdateOutcome &outcome) {
 
 const UpdateWatch MENU_WATCH = {
     nullptr, monitorStarted, escPressed, showProgress, monitorEnded, noMonitor, printOutcome,
-    reportAbortNotSent,
+    reportAbortNotSent, false,
 };
 
 } // namespace

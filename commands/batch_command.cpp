@@ -16,9 +16,8 @@ found gets no write. The devices then go one at a time in the list's order,
 each through the operations named, in this order: --update-interface (then a
 detection reads the new version back), --update-hf, --set-mac. Standard
 output gets a table of every device and a summary line, or with --json one
-JSON document. Ctrl+C ends the device under way as safely as its operation
-allows (an interface update is aborted through the library, other writes
-finish), starts no further one, and shows the table before lanflash ends;
+JSON document. Ctrl+C lets the device under way finish (no abort is asked
+for), starts no further one, and shows the table before lanflash ends;
 --log FILE --resume then goes on where the batch stopped.
 
 Exit status: 0 every device updated or skipped, 1 any other result,

@@ -111,8 +111,11 @@ bool updateInterface(DeviceRun &device, BatchRunContext &context) {
     if (!context.quiet) {
         display.reset(new ProgressDisplay(device.listed.mac, context.terminal, monotonicMs()));
         watch = {display.get(), nullptr, nullptr, showProgress,
-                 endProgress,   nullptr, nullptr, nullptr};
+                 endProgress,   nullptr, nullptr, nullptr, false};
     }
+    // An interrupt ends the batch after the device under way: its update
+    // finishes rather than being aborted.
+    watch.finishOnStop = true;
     UpdateOutcome outcome = runInterfaceUpdate(device.listed.mac.c_str(), context.tempIp.c_str(),
                                                op.file.path.c_str(), watch);
     if (display) display->end();

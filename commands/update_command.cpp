@@ -107,7 +107,8 @@ class Update : public Command {
 
   private:
     UpdateOutcome runUpdate(UpdateRun &run) {
-        UpdateWatch watch = {&run, nullptr, nullptr, nullptr, nullptr, noMonitor, nullptr, ended};
+        UpdateWatch watch = {&run,      nullptr, nullptr, nullptr, nullptr,
+                             noMonitor, nullptr, ended,   false};
         if (run.display) {
             watch.progress = showProgress;
             watch.monitorEnded = endProgress;

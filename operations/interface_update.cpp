@@ -23,6 +23,8 @@ const int MONITOR_SLOTS = 4;
 const int MAC_SIZE = 20;
 const char *const STOP_NOTICE =
     "Interrupted: stopping the update; lanflash ends when the interface has finished.";
+const char *const FINISH_NOTICE =
+    "Interrupted: lanflash ends when the interface has finished its update.";
 const char *const STUCK_NOTICE =
     "Interrupted: the update cannot be stopped: the library does not answer; lanflash ends when "
     "the interface has finished.";
@@ -86,7 +88,7 @@ void runMonitor(MonitorSlot &slot) {
         bool abort = false;
         if (!guarded(slot, IN_CONSOLE, [&] {
                 abort = watch.abortWanted != nullptr && watch.abortWanted(watch.context);
-                abort = abort || stopRequested();
+                abort = abort || (!watch.finishOnStop && stopRequested());
             }))
             return;
         if (abort) {
@@ -224,14 +226,14 @@ UpdateOutcome runInterfaceUpdate(const char *mac, const char *ip, const char *fi
                                  const UpdateWatch &watch) {
     // From here until the monitor has ended an interrupt cannot cut the
     // update: it aborts it, and the tool ends once the interface is done.
-    beginProtected(STOP_NOTICE);
+    beginProtected(watch.finishOnStop ? FINISH_NOTICE : STOP_NOTICE);
     beginFineTiming();
     MonitorSlot *monitor = startMonitor(watch);
     g_watched.store(monitor);
     if (monitor == nullptr) {
-        beginProtected(NO_MONITOR_NOTICE);
+        if (!watch.finishOnStop) beginProtected(NO_MONITOR_NOTICE);
         if (watch.noMonitor) watch.noMonitor(watch.context);
-    } else {
+    } else if (!watch.finishOnStop) {
         chooseStopNotice(noticeNow);
     }
     // The library gets copies, never the caller's buffers themselves.
@@ -248,7 +250,8 @@ UpdateOutcome runInterfaceUpdate(const char *mac, const char *ip, const char *fi
     outcome.hadMonitor = monitor != nullptr;
     outcome.monitorStuck = endMonitor(monitor);
     endFineTiming();
-    outcome.abortAsked = stopRequested() || (monitor != nullptr && monitor->abortAsked.load());
+    outcome.abortAsked = (!watch.finishOnStop && stopRequested()) ||
+                         (monitor != nullptr && monitor->abortAsked.load());
     outcome.abortSent = monitor != nullptr && monitor->abortSent.load();
     outcome.mayBeHalfWritten = outcome.result != 0 && !refusedBeforeWriting(outcome.result);
     if (watch.ended) watch.ended(watch.context, outcome);

@@ -20,7 +20,8 @@ struct UpdateWatch {
     // The monitor is running, before its first cycle.
     void (*monitorStarted)(void *context);
     // Once a cycle, before the progress query: true asks the library to
-    // abort the update. A stop (an interrupt) asks for it in any case.
+    // abort the update. A stop (an interrupt) asks for it too, unless
+    // finishOnStop.
     bool (*abortWanted)(void *context);
     // Each progress value as the library gave it, once a cycle.
     void (*progress)(void *context, int percent);
@@ -36,6 +37,9 @@ struct UpdateWatch {
     // still inside the protected write: an interrupt that came during the
     // update ends the process only after this.
     void (*ended)(void *context, const UpdateOutcome &outcome);
+    // A stop lets the update finish instead of asking for its abort: a run
+    // of devices ends after the one under way.
+    bool finishOnStop;
 };
 
 struct UpdateOutcome {

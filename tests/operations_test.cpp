@@ -19,6 +19,7 @@ struct Told {
     std::mutex lock;
     std::vector<std::string> steps;
     bool abortOnFirstCycle = false;
+    bool finishOnStop = false;
     void add(const std::string &step) {
         std::lock_guard<std::mutex> hold(lock);
         steps.push_back(step);
@@ -41,6 +42,7 @@ UpdateWatch watchOf(Told &t) {
         [](void *c) { told(c).add("no monitor"); },
         [](void *c, int result) { told(c).add("returned " + std::to_string(result)); },
         [](void *c, const UpdateOutcome &) { told(c).add("ended"); },
+        t.finishOnStop,
     };
 }
 
@@ -98,6 +100,46 @@ TEST_F(OperationsTest, UpdateTellsItsFrontEndInOrderAndAbortsOnce) {
     EXPECT_EQ(fake::callsOf("s_updInterface"),
               std::vector<std::string>{
                   "s_updInterface(\"0A-0B-AA-2C-D5-96\", \"1.2.3.4\", \"fw.bin\")"});
+}
+
+TEST_F(OperationsTest, AStopAbortsTheUpdateOrLetsItFinish) {
+    struct Case {
+        bool finishOnStop;
+        std::vector<std::string> aborts;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {false, {"s_updState(1)"}, "Interrupted: stopping the update;"},
+        {true, {}, "Interrupted: lanflash ends when the interface has finished its update."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.finishOnStop);
+        SetUp();
+        std::atomic<bool> queried{false};
+        fake::library().state = [&](int) {
+            queried = true;
+            return 40;
+        };
+        fake::library().update = [&](const char *, const char *, const char *) {
+            while (!queried) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            scripted::interrupt(2);
+            // Long enough for a monitor that would abort to do so.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            return 0;
+        };
+        Told t;
+        t.finishOnStop = c.finishOnStop;
+        UpdateOutcome outcome =
+            runInterfaceUpdate("0A-0B-AA-2C-D5-96", "1.2.3.4", "fw.bin", watchOf(t));
+        std::vector<std::string> aborts;
+        for (const std::string &call : fake::callsOf("s_updState"))
+            if (call == "s_updState(1)") aborts.push_back(call);
+        EXPECT_EQ(aborts, c.aborts);
+        EXPECT_EQ(outcome.abortAsked, !c.finishOnStop);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_NE(scripted::screen().find(c.notice), std::string::npos) << scripted::screen();
+        EXPECT_NE(scripted::screen().find("[ended by 2]"), std::string::npos);
+    }
 }
 
 TEST_F(OperationsTest, AnUpdateWithoutCallbacksRunsAndAStuckMonitorIsReported) {

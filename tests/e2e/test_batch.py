@@ -480,9 +480,9 @@ class WrongInput(BatchTest):
 
 class Interrupted(BatchTest):
     """Ctrl+C or a terminate signal during a batch: the device being
-    written finishes (an interface update is aborted by the library, as ESC
-    would), no further device starts, the results are shown, and lanflash
-    ends by the signal; --resume then passes over the devices done."""
+    written finishes its update (no abort is asked for), no further device
+    starts, the results are shown, and lanflash ends by the signal; --resume
+    then passes over the devices done."""
 
     SCENARIO = "interfaces = 5\nupdate_ms = 800\n"
     ARGS = ("list.csv", "--update-interface", "--temp-ip", "10.1.9.9", "--log", "audit.log")
@@ -512,22 +512,23 @@ class Interrupted(BatchTest):
         self.assertEqual(result.status, interrupted(signal.SIGINT), result.err)
         rows, summary = result.table()
         self.assertEqual([r["RESULT"] for r in rows],
-                         ["updated", "failed", "not started", "not started", "not started"])
-        self.assertIn("-4 Update aborted by user", rows[1]["DETAIL"])
-        self.assertEqual(summary, "1 updated, 1 failed, 0 skipped, 0 not found, 3 not started")
-        self.assertIn("Interrupted", result.err)
-        self.assertEqual(result.returns("s_updInterface"), [0, -4])
-        self.assertEqual([e["ok"] for e in result.log()], [True, False])
+                         ["updated", "updated", "not started", "not started", "not started"])
+        self.assertEqual(summary, "2 updated, 0 failed, 0 skipped, 0 not found, 3 not started")
+        self.assertIn("Interrupted: lanflash ends when the interface has finished its update.",
+                      result.err)
+        self.assertEqual(result.returns("s_updInterface"), [0, 0])
+        self.assertEqual([c.args for c in result.calls("s_updState") if c.args == "1"], [])
+        self.assertEqual([e["ok"] for e in result.log()], [True, True])
 
         self.fresh_log()
         again = self.batch(*self.ARGS, "--resume")
         self.assertEqual(again.status, DONE, again.err)
         rows, summary = again.table()
-        self.assertEqual([r["RESULT"] for r in rows], ["skipped"] + ["updated"] * 4)
+        self.assertEqual([r["RESULT"] for r in rows], ["skipped"] * 2 + ["updated"] * 3)
         self.assertEqual(rows[0]["DETAIL"], "done before (the log)")
         self.assertEqual([c.args.split()[0] for c in again.calls("s_updInterface")],
-                         ['"%s"' % node(i) for i in range(1, 5)])
-        self.assertEqual(summary, "4 updated, 0 failed, 1 skipped, 0 not found")
+                         ['"%s"' % node(i) for i in range(2, 5)])
+        self.assertEqual(summary, "3 updated, 0 failed, 2 skipped, 0 not found")
 
     def test_with_json_the_document_says_interrupted(self):
         result = self.interrupt(signal.SIGINT, "--json")
@@ -536,7 +537,7 @@ class Interrupted(BatchTest):
         self.assertIs(doc["interrupted"], True)
         self.assertIsNone(doc["status"])
         self.assertEqual([d["result"] for d in doc["devices"]],
-                         ["updated", "failed"] + ["not started"] * 3)
+                         ["updated", "updated"] + ["not started"] * 3)
 
     def test_a_terminate_or_hang_up_signal_acts_as_ctrl_c(self):
         if WINE:
@@ -546,7 +547,7 @@ class Interrupted(BatchTest):
             result = self.interrupt(sig)
             self.assertEqual(result.status, -sig, result.err)
             rows, summary = result.table()
-            self.assertEqual(summary, "1 updated, 1 failed, 0 skipped, 0 not found, 3 not started")
+            self.assertEqual(summary, "2 updated, 0 failed, 0 skipped, 0 not found, 3 not started")
 
     def test_a_kill_at_any_moment_leaves_whole_lines_in_the_log(self):
         self.SCENARIO = "interfaces = 20\nupdate_ms = 20\n"
