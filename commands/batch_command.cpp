@@ -34,7 +34,7 @@ class Batch : public Command {
                       "Update each interface's firmware (needs --temp-ip)");
         sub->add_flag("--update-hf", o_.updateHf, "Update each interface's HF chip");
         sub->add_flag("--set-mac", o_.setMac,
-                      "Write each new_mac and serial of the list (needs --service)");
+                      "Write the list's new_mac and serial (needs --service)");
         sub->add_flag("--service", o_.service, "Service mode: allows --set-mac");
         sub->add_option("--temp-ip", o_.tempIp,
                         "A free IP address each interface takes during its update")
@@ -52,7 +52,7 @@ class Batch : public Command {
                       "Detect and show what would be written; write nothing");
         declareLog(sub, common);
         sub->add_flag("--resume", o_.resume,
-                      "Skip what the log of --log says was done with the same firmware");
+                      "Skip what --log says was done with the same firmware");
         declareJson(sub, common);
         declareQuiet(sub, common);
         sub->footer(FOOTER);

@@ -123,7 +123,7 @@ class CommandTest(ToolTest):
 class HelpAndVersion(CommandTest):
     def test_help_answers_at_once_within_80_columns_with_the_exit_statuses(self):
         for args in (["--help"], ["-h"], ["detect", "--help"], ["update", "--help"],
-                     ["hf", "--help"], ["set-mac", "-h"]):
+                     ["hf", "--help"], ["set-mac", "-h"], ["batch", "--help"]):
             with self.subTest(args=args):
                 result = self.tool(*args)
                 self.assertEqual(result.status, 0)
@@ -137,7 +137,7 @@ class HelpAndVersion(CommandTest):
                 self.assertEqual(result.calls(), [], "help asks the library nothing")
         top = self.tool("--help").out.decode()
         self.assertIn("Usage: lanflash FW HF [s]", top)
-        for command in ("detect", "update", "hf", "set-mac"):
+        for command in ("detect", "update", "hf", "set-mac", "batch"):
             self.assertRegex(top, rf"\n  {command} +\S")
         self.assertIn("--temp-ip IP REQUIRED", self.tool("update", "--help").out.decode())
 
