@@ -131,8 +131,13 @@ class HelpAndVersion(CommandTest):
                 text = result.out.decode("ascii")
                 for line in text.splitlines():
                     self.assertLessEqual(len(line), 80, line)
-                for status in ("0  everything succeeded", "1  a device operation failed",
-                               "2  a usage or input error", "3  no client library"):
+                # A batch tells its statuses in its own words.
+                statuses = (("Exit status: 0 every device updated or skipped", "1 any other result",
+                             "2 a wrong list or option", "3 no client library")
+                            if args[0] == "batch" else
+                            ("0  everything succeeded", "1  a device operation failed",
+                             "2  a usage or input error", "3  no client library"))
+                for status in statuses:
                     self.assertIn(status, text)
                 self.assertEqual(result.calls(), [], "help asks the library nothing")
         top = self.tool("--help").out.decode()
