@@ -38,8 +38,11 @@ add_library(lanflash_crypto INTERFACE)
 if(WIN32)
   target_link_libraries(lanflash_crypto INTERFACE bcrypt)
 else()
+  # libcrypto's header only: the library itself is opened with dlopen at the
+  # first digest (file_digest_posix.cpp), so that no start pays for it.
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
-  target_link_libraries(lanflash_crypto INTERFACE OpenSSL::Crypto)
+  target_include_directories(lanflash_crypto INTERFACE ${OPENSSL_INCLUDE_DIR})
+  target_link_libraries(lanflash_crypto INTERFACE ${CMAKE_DL_LIBS})
 endif()
 
 # The tool's own version, for --version and the audit log.

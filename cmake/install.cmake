@@ -122,6 +122,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR})
 # Opened with dlopen where it is there, never linked.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsystemd0)
+# Opened with dlopen for the command mode's digests, so dpkg-shlibdeps
+# cannot see it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libssl3)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Maintainer scripts and control files with the modes Debian wants, whatever
 # the umask of the checkout.
