@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -51,7 +52,12 @@ void swallowKey() {
 
 void startConsole(ConsoleUse use) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (use == CONSOLE_SCRIPT) g_output = stderr;
+    if (use == CONSOLE_SCRIPT) {
+        g_output = stderr;
+        // A script's data go out byte for byte: JSON, CSV and text with
+        // line ends of their own.
+        _setmode(_fileno(stdout), _O_BINARY);
+    }
     g_keys = use == CONSOLE_MENU;
     g_hasKeys = g_keys && consoleInputThere();
     startCrashHandlers();

@@ -20,7 +20,7 @@ import tempfile
 import time
 
 from harness import (BINARY, MENU, SIM_MACS, STATUS_INTERRUPTED, WINE, Call, Run, ToolTest,
-                     main, visible)
+                     main)
 
 MAC = SIM_MACS[0]
 IP = "192.168.1.50"
@@ -596,7 +596,10 @@ class Completion(CommandTest):
 class MenuStays(ToolTest):
     def test_a_firmware_file_named_like_a_command_goes_to_the_menu_as_a_path(self):
         run = self.run_tool(args=["./detect", "hf.bin"])
-        self.assertIn(b"**./detect**", visible(run.expect(MENU)))
+        # The paths stand on the screen for two seconds before the menu.
+        run.expect(b"hf.bin")
+        self.assertShows("Using FW-Files:\n**./detect**\n**hf.bin**\n", run.screen())
+        run.expect(MENU)
         self.assertEqual(run.quit(), 0)
 
 
