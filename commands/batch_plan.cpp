@@ -1,26 +1,12 @@
 // A batch's plan for each device, and how each came out.
 #include "batch_plan.h"
+#include "detection_output.h"
 
 #include "../common/harmless_text.h"
-
-#include <cstdio>
 
 namespace {
 
 const char *const OPERATION_NAMES[OPERATION_COUNT] = {"update-interface", "update-hf", "set-mac"};
-
-std::string macText(const unsigned char mac[6]) {
-    char text[18];
-    snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3],
-             mac[4], mac[5]);
-    return text;
-}
-
-std::string ipText(const unsigned char ip[4]) {
-    char text[16];
-    snprintf(text, sizeof text, "%d.%d.%d.%d", ip[0], ip[1], ip[2], ip[3]);
-    return text;
-}
 
 // A version entry: never read past its size, control characters as '?'.
 std::string versionText(const char (&entry)[6]) {
@@ -63,7 +49,7 @@ std::vector<SeenInterface> seenInterfaces(const DetectionArrays &found, int coun
     for (int i = 0; i < count; i++) {
         SeenInterface it;
         it.mac = macText(found.macs[i]);
-        it.ip = ipText(found.ips[i]);
+        it.ip = addressText(found.ips[i]);
         it.port = std::to_string(found.ports[i]);
         it.version = versionText(found.firmwareVersions[i]);
         seen.push_back(it);
