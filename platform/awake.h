@@ -8,7 +8,8 @@
 
 // What a platform does to keep the machine from sleeping and shutting down,
 // and to let it again. Neither may fail, delay or print: without a way to
-// hold, the section goes on unheld.
+// hold, the section goes on unheld. release may be called from another
+// thread than take.
 struct AwakeHold {
     void (*take)(void);
     void (*release)(void);
@@ -24,5 +25,11 @@ void awakeAtBegin(const AwakeHold &hold);
 // leaveProtected calls this before anything that may end the process: the
 // hold taken at the section's start goes back, once.
 void awakeAtLeave(const AwakeHold &hold);
+
+// The hold goes back now, inside the section, from any thread: a library
+// call has not answered for too long (hang_limit.h). The section's leave
+// then gives back nothing more, and its begins take nothing; the next
+// section takes the hold afresh.
+void awakeGiveBack(const AwakeHold &hold);
 
 #endif
