@@ -151,7 +151,7 @@ class Run:
     in what came after the previous match."""
 
     def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
-                 service=False, command_line=None, files=None, piped=None):
+                 service=False, command_line=None, files=None, piped=None, errors_to=None):
         """args: the argument vector; by default the run's two firmware files,
         and the service switch with service.
         command_line: instead of args, what is typed after the program's name
@@ -160,7 +160,9 @@ class Run:
         piped: text that a pipe hands the tool as its standard input.
         shell: (POSIX) a shell command line that starts the tool itself.
         in_shell: (POSIX) the tool runs in the foreground of a shell that shows
-        the terminal's settings before and after it, and its exit status."""
+        the terminal's settings before and after it, and its exit status.
+        errors_to: (POSIX, in_shell) a file in the run's folder that the
+        tool's standard error goes to instead of the terminal."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
         self.timeout = timeout * (3 if WINE else 1)
         local = lambda name: name if WINE else os.path.join(self.dir, name)
@@ -201,6 +203,8 @@ class Run:
             return
         if in_shell:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
+            if errors_to:
+                tool += " 2>" + shlex.quote(errors_to)
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
         elif command_line is not None:
             shell = f'{pipe or "exec "}"{BINARY}" {command_line}'
@@ -214,6 +218,10 @@ class Run:
     def write_file(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
             f.write(content)
+
+    def read_file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
 
     def to_tool(self):
         """In a shell: past the settings it showed, to the tool's banner."""
