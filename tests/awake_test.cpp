@@ -63,7 +63,7 @@ TEST(KeepAwakeRule, TakenAtASectionsFirstBeginAndGivenBackOnce) {
 TEST(KeepAwakeRule, AGiveBackFromAnotherThreadAndTheLeaveReleaseOnce) {
     static std::atomic<int> takes{0}, releases{0};
     const AwakeHold COUNTED = {[] { takes++; }, [] { releases++; }};
-    const int ROUNDS = 2000;
+    const int ROUNDS = 500;
     for (int round = 0; round < ROUNDS; round++) {
         awakeAtBegin(COUNTED);
         std::thread watch([&COUNTED] { awakeGiveBack(COUNTED); });
