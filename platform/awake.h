@@ -2,7 +2,8 @@
 // suspends or a workstation that shuts down cuts a device write as surely as
 // kill -9. The rule is here, free of platform; the hold itself is the
 // platform's (awake_posix.cpp, awake_win32.cpp). Only the protected sections
-// (stops_*.cpp) use this.
+// (stops_*.cpp) and the watch over a hung call in one (hang_watch.cpp) use
+// this.
 #ifndef LANFLASH_AWAKE_H
 #define LANFLASH_AWAKE_H
 
