@@ -4,7 +4,8 @@
 #ifndef LANFLASH_CONSOLE_START_H
 #define LANFLASH_CONSOLE_START_H
 
-// The crash handlers, and on POSIX the main thread's crash stack.
+// The crash handlers, and on POSIX the main thread's crash stack; the
+// calling thread is the main thread (library_call.h).
 void startCrashHandlers(void);
 
 // Stops: from here on an interrupt is recorded inside a protected section

@@ -7,7 +7,9 @@
 // The client library call that the calling thread is in, from enterLibrary
 // to leaveLibrary, so that a crash can name it. A crash (a fault, an abort,
 // an unhandled exception) restores the terminal and leaves one line that
-// names the call, then ends the process as the crash would have.
+// names the call, then ends the process as the crash would have. A call on
+// the main thread is also timed, so that one that hangs inside a protected
+// section cannot keep the machine awake for ever (stops.h).
 void enterLibrary(const char *call);
 void leaveLibrary(void);
 

@@ -6,6 +6,7 @@
 #include "crash_line.h"
 #include "interrupts.h"
 #include "last_line.h"
+#include "library_call.h"
 #include "terminal_state_posix.h"
 
 #include <atomic>
@@ -88,6 +89,7 @@ void installCrashHandlers() {
 } // namespace
 
 void startCrashHandlers(void) {
+    markMainThread();
     t_altStack.slot = claimAltStack();
     installCrashHandlers();
 }
@@ -95,9 +97,13 @@ void startCrashHandlers(void) {
 void enterLibrary(const char *call) {
     if (t_altStack.slot == -2) t_altStack.slot = claimAltStack();
     t_libraryCall = call;
+    noteCallEntered();
 }
 
-void leaveLibrary(void) { t_libraryCall = nullptr; }
+void leaveLibrary(void) {
+    t_libraryCall = nullptr;
+    noteCallLeft();
+}
 
 int readLibraryText(const char *text, char *out, int size) {
     if (size <= 0) return 0;

@@ -6,6 +6,7 @@
 #include "crash_line.h"
 #include "interrupts.h"
 #include "last_line.h"
+#include "library_call.h"
 
 #include <csignal>
 #include <cstdint>
@@ -38,6 +39,7 @@ void onAbort(int sig) { writeCrashLine(CRASH_SIGNAL, (unsigned long)sig); }
 } // namespace
 
 void startCrashHandlers(void) {
+    markMainThread();
     SetUnhandledExceptionFilter(onUnhandledException);
     signal(SIGABRT, onAbort);
 }
@@ -50,9 +52,13 @@ void enterLibrary(const char *call) {
         t_stackKept = true;
     }
     t_libraryCall = call;
+    noteCallEntered();
 }
 
-void leaveLibrary(void) { t_libraryCall = nullptr; }
+void leaveLibrary(void) {
+    t_libraryCall = nullptr;
+    noteCallLeft();
+}
 
 namespace {
 

@@ -1,10 +1,12 @@
 // Stops on a POSIX system: Ctrl+C, SIGTERM, SIGHUP and SIGQUIT, and Ctrl+Z
 // with the SIGCONT after it; what they do inside a protected section is
 // interrupts.h's rule. A watcher thread shows the section's notice while the
-// tool's own threads are inside the library.
+// tool's own threads are inside the library. Past the bound on a hung call
+// (hang_watch.h), a hang-up seen in the section ends the process as a cut.
 #include "stops.h"
 #include "awake.h"
 #include "console_start.h"
+#include "hang_watch.h"
 #include "interrupts.h"
 #include "last_line.h"
 #include "stop_notice.h"
@@ -25,6 +27,9 @@ namespace {
 // wait that polls it ends from then on.
 int g_stopLatch[2] = {-1, -1};
 std::atomic<bool> g_watching{false};
+// A SIGHUP came in the current section: the terminal is gone, or going.
+std::atomic<bool> g_hungUp{false};
+static_assert(ATOMIC_BOOL_LOCK_FREE == 2, "a signal handler sets it");
 
 // Ends the process by sig's default action. In a handler the signal is
 // blocked until the handler returns, and the process ends then.
@@ -32,6 +37,14 @@ void endBySignal(int sig) {
     restoreTerminal();
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+// Cuts the write: the terminal restored, the cut line on standard error, and
+// the end by sig.
+void endCut(int sig) {
+    restoreTerminal();
+    writeLastLine({"\n", CUT_LINE, "\n"});
+    endBySignal(sig);
 }
 
 void suspendNow() {
@@ -52,12 +65,9 @@ void onStopSignal(int sig) {
     int savedErrno = errno;
     InterruptAction action = onStop(sig, handlerClockMs());
     if (action == END_NOW) endBySignal(sig);
-    if (action == END_CUT) {
-        // A library call that never returns: the operator chose to cut it.
-        restoreTerminal();
-        writeLastLine({"\n", CUT_LINE, "\n"});
-        endBySignal(sig);
-    }
+    // A library call that never returns: the operator chose to cut it.
+    if (action == END_CUT) endCut(sig);
+    if (sig == SIGHUP) g_hungUp.store(true);
     if (action == STOP_RECORDED && g_stopLatch[1] >= 0) {
         char one = 1;
         ssize_t ignored = write(g_stopLatch[1], &one, 1);
@@ -97,6 +107,17 @@ void *watchForStop(void *) {
     return nullptr;
 }
 
+bool terminalGone() { return g_hungUp.load(); }
+
+// Past the bound on a hung call after a hang-up: no one is left to cut the
+// write, so the watch cuts it, on its own thread.
+void endAfterHangUp() {
+    endCut(SIGHUP);
+    _exit(128 + SIGHUP); // only if the signal could not end us
+}
+
+const HangEnd HANG_END = {terminalGone, endAfterHangUp};
+
 void startWatching() {
     if (g_stopLatch[0] < 0 || g_watching.exchange(true)) return;
     pthread_t watcher;
@@ -127,8 +148,10 @@ void startSuspendHandling(void) {
 }
 
 void beginProtected(const char *notice) {
+    if (!inSection()) g_hungUp.store(false);
     setStopNotice(notice);
     startWatching();
+    hangWatchAtBegin(HANG_END);
     awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();
 }
@@ -137,6 +160,7 @@ bool stopRequested(void) { return recordedStop() != 0; }
 
 bool leaveProtected(void) {
     SectionEnd end = leaveSection();
+    hangWatchAtLeave();
     awakeAtLeave(PLATFORM_AWAKE_HOLD);
     if (end.stop != 0) {
         showStopNotice();

@@ -4,6 +4,7 @@
 #include "stops.h"
 #include "awake.h"
 #include "console_start.h"
+#include "hang_watch.h"
 #include "interrupts.h"
 #include "last_line.h"
 #include "stop_notice.h"
@@ -15,6 +16,9 @@ namespace {
 // The exit status of a process ended by Ctrl+C or a closing console.
 const UINT STATUS_INTERRUPTED = 0xC000013A;
 const int WAIT_STEP_MS = 10;
+// Past the bound on a hung call nothing more ends the process here: a closed
+// console, a log-off or a shut-down ends it within about 5 s by the system.
+const HangEnd HANG_END = {nullptr, nullptr};
 
 // Runs on a thread of its own that the system starts for each event.
 BOOL WINAPI onControlEvent(DWORD event) {
@@ -50,6 +54,7 @@ void startStops(void) {
 
 void beginProtected(const char *notice) {
     setStopNotice(notice);
+    hangWatchAtBegin(HANG_END);
     awakeAtBegin(PLATFORM_AWAKE_HOLD);
     enterSection();
 }
@@ -58,6 +63,7 @@ bool stopRequested(void) { return recordedStop() != 0; }
 
 bool leaveProtected(void) {
     bool stopped = leaveSection().stop != 0;
+    hangWatchAtLeave();
     awakeAtLeave(PLATFORM_AWAKE_HOLD);
     if (!stopped) return false;
     showStopNotice();

@@ -1,14 +1,17 @@
 // Keeping the machine awake: the hold is taken at a section's first begin and
-// given back once when the section is left, and every device write of every
-// action runs under it, also when an interrupt ends the tool after the write.
+// given back once, when the section is left or earlier when a library call
+// hangs, and every device write of every action runs under it, also when an
+// interrupt ends the tool after the write.
 #include "../actions/actions.h"
 #include "../platform/awake.h"
 #include "../platform/interrupts.h"
 #include "fixture.h"
 
 #include <functional>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -23,24 +26,35 @@ const AwakeHold HOLD = {recordTake, recordRelease};
 
 struct RuleCase {
     const char *name;
-    std::string steps; // b: begin, l: leave
+    std::string steps; // b: begin, l: leave, g: give back now
     std::vector<std::string> calls;
 };
 
-TEST(KeepAwakeRule, TakenAtASectionsFirstBeginAndGivenBackOnceAtItsEnd) {
+TEST(KeepAwakeRule, TakenAtASectionsFirstBeginAndGivenBackOnce) {
     const std::vector<RuleCase> cases = {
         {"a section whose notice changes twice", "bbbl", {"take", "release"}},
         {"a leave outside a section", "l", {}},
         {"a second leave", "bll", {"take", "release"}},
         {"two sections", "blbbl", {"take", "release", "take", "release"}},
+        {"given back inside the section: its leave gives back nothing more", "bgl",
+         {"take", "release"}},
+        {"given back twice", "bggl", {"take", "release"}},
+        {"a notice change after the give-back takes nothing", "bgbl", {"take", "release"}},
+        {"the next section takes it afresh", "bglbl", {"take", "release", "take", "release"}},
+        {"given back in the second section only", "blbgbl",
+         {"take", "release", "take", "release"}},
+        {"a give-back outside a section", "g", {}},
+        {"a give-back after the leave", "blg", {"take", "release"}},
     };
     for (const RuleCase &c : cases) {
         g_steps.clear();
         for (char step : c.steps) {
             if (step == 'b') awakeAtBegin(HOLD);
+            else if (step == 'g') awakeGiveBack(HOLD);
             else awakeAtLeave(HOLD);
         }
         EXPECT_EQ(g_steps, c.calls) << c.name;
+        awakeAtLeave(HOLD); // the next case starts outside a section
     }
 }
 
@@ -59,6 +73,23 @@ TEST(KeepAwakeRule, AHeldRunOfWritesStaysAwakeFromItsStartToItsEnd) {
     leaveSection();
     awakeAtLeave(HOLD);
     EXPECT_EQ(g_steps, (std::vector<std::string>{"take", "release"}));
+}
+
+// The hang watch gives the hold back on a thread of its own while the
+// section's thread may just be leaving: one release for each take, however
+// the two cross.
+TEST(KeepAwakeRule, AGiveBackFromAnotherThreadAndTheLeaveReleaseOnce) {
+    static std::atomic<int> takes{0}, releases{0};
+    const AwakeHold COUNTED = {[] { takes++; }, [] { releases++; }};
+    const int ROUNDS = 500;
+    for (int round = 0; round < ROUNDS; round++) {
+        awakeAtBegin(COUNTED);
+        std::thread watch([&COUNTED] { awakeGiveBack(COUNTED); });
+        awakeAtLeave(COUNTED);
+        watch.join();
+    }
+    EXPECT_EQ(takes.load(), ROUNDS);
+    EXPECT_EQ(releases.load(), ROUNDS);
 }
 
 class KeepAwakeTest : public LanflashTest {

@@ -1,23 +1,42 @@
-// Windows: a section asks for the system to stay awake, and gives the
-// request back after it. A call without ES_CONTINUOUS changes no lasting
-// state and answers with the state as it was.
+// Windows: a section sets a power request that keeps the system awake, and
+// clears it when it is left; a thread other than the section's (the hang
+// watch) may clear it earlier. Where the system makes no power requests
+// (Wine 8's functions are stubs that refuse), the sections run unheld.
 #include "../platform/awake.h"
+#include "../platform/awake_win32.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include <windows.h>
 
 namespace {
 
-EXECUTION_STATE stateNow() { return SetThreadExecutionState(0); }
-
-TEST(KeepAwakeOnWindows, TheSectionHoldsTheSystemAwakeUntilItIsLeft) {
+TEST(KeepAwakeOnWindows, APowerRequestIsSetThroughTheSectionAndAnyThreadClearsIt) {
     awakeAtBegin(PLATFORM_AWAKE_HOLD);
-    EXPECT_EQ(stateNow(), (EXECUTION_STATE)(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
+    if (!powerRequestMade()) {
+        // Nothing is held, and the rule's steps do no harm.
+        EXPECT_FALSE(powerRequestSet());
+        awakeGiveBack(PLATFORM_AWAKE_HOLD);
+        awakeAtLeave(PLATFORM_AWAKE_HOLD);
+        EXPECT_FALSE(powerRequestSet());
+        GTEST_SKIP() << "this system makes no power requests";
+    }
+    EXPECT_TRUE(powerRequestSet());
     awakeAtBegin(PLATFORM_AWAKE_HOLD); // the notice changes
-    EXPECT_EQ(stateNow(), (EXECUTION_STATE)(ES_CONTINUOUS | ES_SYSTEM_REQUIRED));
+    EXPECT_TRUE(powerRequestSet());
     awakeAtLeave(PLATFORM_AWAKE_HOLD);
-    EXPECT_EQ(stateNow(), (EXECUTION_STATE)ES_CONTINUOUS);
+    EXPECT_FALSE(powerRequestSet());
+
+    // The next section sets it afresh; the hang watch clears it from its own
+    // thread while the section's thread is still inside.
+    awakeAtBegin(PLATFORM_AWAKE_HOLD);
+    EXPECT_TRUE(powerRequestSet());
+    std::thread([] { awakeGiveBack(PLATFORM_AWAKE_HOLD); }).join();
+    EXPECT_FALSE(powerRequestSet());
+    awakeAtLeave(PLATFORM_AWAKE_HOLD);
+    EXPECT_FALSE(powerRequestSet());
 }
 
 } // namespace

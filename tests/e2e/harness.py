@@ -184,7 +184,8 @@ class Run:
     in what came after the previous match."""
 
     def __init__(self, args=None, scenario="", env=None, shell=None, timeout=10, in_shell=False,
-                 service=False, command_line=None, files=None, piped=None, rows=ROWS):
+                 service=False, command_line=None, files=None, piped=None, rows=ROWS,
+                 errors_to=None):
         """args: the argument vector; by default the run's two firmware files,
         and the service switch with service.
         command_line: instead of args, what is typed after the program's name
@@ -194,7 +195,9 @@ class Run:
         shell: (POSIX) a shell command line that starts the tool itself.
         in_shell: (POSIX) the tool runs in the foreground of a shell that shows
         the terminal's settings before and after it, and its exit status.
-        rows: the console's height (COLUMNS wide)."""
+        rows: the console's height (COLUMNS wide).
+        errors_to: (POSIX, in_shell) a file in the run's folder that the
+        tool's standard error goes to instead of the terminal."""
         self.dir = tempfile.mkdtemp(prefix="lanflash-e2e-")
         self.timeout = timeout * (3 if WINE else 1)
         self.fw, self.hf = self.local("firmware.bin"), self.local("dongle.bin")
@@ -220,7 +223,7 @@ class Run:
             self.start_in_cmd(args, command_line, piped is not None, self.environment(env))
         else:
             self.start_in_pty(args, command_line, piped is not None, shell, timeout,
-                              self.environment(env))
+                              self.environment(env), errors_to)
 
     def local(self, name):
         """How the tool names a file of the run's folder: its working folder
@@ -236,11 +239,13 @@ class Run:
         full_env.update(env or {})
         return full_env
 
-    def start_in_pty(self, args, command_line, piped, shell, timeout, env):
+    def start_in_pty(self, args, command_line, piped, shell, timeout, env, errors_to=None):
         """POSIX: the tool itself in a pseudo-terminal, or the shell command
         that starts it."""
         if self.in_shell:
             tool = " ".join(shlex.quote(a) for a in [BINARY] + list(args))
+            if errors_to:
+                tool += " 2>" + shlex.quote(errors_to)
             shell = f"trap true INT QUIT; stty -g; {tool}; echo STATUS=$?; stty -g"
         elif command_line is not None:
             pipe = "cat piped.txt | " if piped else "exec "
@@ -276,6 +281,10 @@ class Run:
     def write_file(self, name, content):
         with open(os.path.join(self.dir, name), "wb") as f:
             f.write(content)
+
+    def read_file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
 
     def to_tool(self):
         """In a shell: past the settings it showed, to the tool's banner."""

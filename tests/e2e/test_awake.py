@@ -1,12 +1,14 @@
 """The machine stays awake while a device is written: each protected
 section holds one logind inhibitor lock that blocks sleep and shutdown, on a
-private system bus with python-dbusmock's stand-in logind. Where there is no
-bus, a bus that never answers or no logind, the write goes on unheld and
-without a delay worth noting. And the tool is not linked with libsystemd."""
+private system bus with python-dbusmock's stand-in logind. A library call
+that hangs gives the lock back past its bound. Where there is no bus, a bus
+that never answers or no logind, the write goes on unheld and without a
+delay worth noting. And the tool is not linked with libsystemd."""
 
 import ctypes
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -34,6 +36,11 @@ SCENARIO = f"update_ms = {CALL_MS}\nwrite_ms = {CALL_MS}\nsetsnomac_ms = {CALL_M
 NO_DELAY = 1.0
 HUNG_BUS_BOUND = 5.0  # sd-bus by itself would wait 25 s
 O_CLOEXEC = 0o2000000
+# A write that never returns, with the bound on one call at 2 s.
+HANG_LIMIT_S = 2
+HANG_LINE = (b"The device has not answered for 2 seconds; the machine may sleep again. lanflash "
+             b"still waits for it.")
+CUT_LINE = b"lanflash: ended at once; the write was cut, the device may be half-written."
 
 
 
@@ -194,6 +201,30 @@ class Logind(ToolTest):
         self.assertNoneHeld(run, "after the MAC and serial number write")
         run.back_to_menu()
         self.assertEqual(run.quit(), 0)
+
+    def test_a_hung_write_gives_the_lock_back_past_its_bound_and_still_waits(self):
+        run = self.run_tool(scenario="hang = e_writeDongleUserFlash\n",
+                            env={"DBUS_SYSTEM_BUS_ADDRESS": self.address,
+                                 "LANFLASH_HANG_LIMIT_S": str(HANG_LIMIT_S)})
+        run.to_menu()
+        hf_flash_started(run)
+        run.wait_for_call("e_writeDongleUserFlash")
+        began = time.monotonic()
+        self.assertHeldOnce(run, "a hung write within its bound")
+        run.expect(b"\r\n" + HANG_LINE + b"\r\n", timeout=HANG_LIMIT_S + 5)
+        shown = time.monotonic() - began
+        self.assertNoneHeld(run, "past the bound")
+        print(f"\nthe lock given back and the line shown {shown:.3f} s after the write began")
+        self.assertGreater(shown, HANG_LIMIT_S - 0.2)
+        # The write is not cut: the tool waits on, and takes no lock again.
+        time.sleep(1.5)
+        self.assertTrue(run.child.isalive(), "the bound ended the tool")
+        self.assertEqual(self.locks(), [])
+        self.assertEqual(run.returns("e_writeDongleUserFlash"), [])
+        # The operator can still cut it.
+        run.send("ctrl-c", "ctrl-c", "ctrl-c", "ctrl-c", gap=0.1)
+        run.expect(b"\r\n" + CUT_LINE + b"\r\n")
+        self.assertEqual(run.wait_exit(), -signal.SIGINT)
 
     def test_without_logind_or_libsystemd_the_flash_goes_on_unheld(self):
         pid, address = dbusmock.DBusTestCase.start_dbus()

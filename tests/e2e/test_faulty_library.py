@@ -1,8 +1,9 @@
 """A client library that crashes, hangs or hands back odd texts. The
 operator is never trapped: a crash restores the terminal and names the call
 that crashed, then ends the process by the same signal; a call that never
-returns can be left deliberately; library texts never reach the terminal as
-commands. Each case runs from a shell (dash) that repairs nothing, and
+returns can be left deliberately, lets the machine sleep again past its
+bound, and ends the process then when the terminal is gone; library texts
+never reach the terminal as commands. Each case runs from a shell (dash) that repairs nothing, and
 compares the terminal's settings before and after."""
 
 import os
@@ -218,6 +219,122 @@ class HungCalls(ToolTest):
             self.assertEqual(status, 128 + signal.SIGINT)
             self.assertTrue(restored, "terminal settings differ after the tool")
         self.assertNotShown(CUT.decode(), shown)
+
+
+# A hung HF write with the bound on one call at 2 s.
+HANG_LIMIT_S = 2
+HANG_SCENARIO = "hang = e_writeDongleUserFlash\n"
+HANG_ENV = {"LANFLASH_HANG_LIMIT_S": str(HANG_LIMIT_S)}
+HANG_LINE = (b"The device has not answered for 2 seconds; the machine may sleep again. lanflash "
+             b"still waits for it.")
+# Seconds from the write's start that the line may take: the bound, and a
+# watch that looks once a second (under Wine ten times the slack).
+LINE_WITHIN = HANG_LIMIT_S + (20 if WINE else 3)
+
+# The terminal gone during the hung write: when the hang-up comes (seconds
+# after the write began), and how.
+HANG_UPS = {
+    "SIGHUP within the bound": (0.3, "sighup"),
+    "SIGHUP past the bound": (HANG_LIMIT_S + 2.0, "sighup"),
+    "closed terminal within the bound": (0.3, "closed terminal"),
+}
+# From the write's start to the end after a hang-up within the bound, and
+# from a hang-up past the bound to the end.
+END_AFTER_START = (1.5, 30.0)
+END_AFTER_LATE_HANG_UP = 3.0
+
+
+def hung_write_started(run):
+    """The HF dialogue up to the hung write; returns when the write began."""
+    hf_dialogue(run)
+    run.wait_for_call("e_writeDongleUserFlash")
+    return time.monotonic()
+
+
+def hang_up_case(name):
+    at, way = HANG_UPS[name]
+    in_shell = way != "closed terminal"
+    run = Run(scenario=HANG_SCENARIO, env=HANG_ENV, in_shell=in_shell,
+              errors_to="errors.txt" if in_shell else None)
+    try:
+        if in_shell:
+            run.settings_before = run.expect(b"\n").strip()
+        began = hung_write_started(run)
+        if at > HANG_LIMIT_S:
+            run.expect(HANG_LINE, timeout=LINE_WITHIN)
+        time.sleep(max(0.0, began + at - time.monotonic()))
+        sent = time.monotonic()
+        interrupt(run, way)
+        seen = {"restored": None, "errors": None}
+        if in_shell:
+            seen["status"], seen["restored"], seen["screen"] = finish(run, timeout=40)
+            seen["errors"] = run.read_file("errors.txt")
+        else:
+            while run.ended() is None and time.monotonic() < sent + 40:
+                time.sleep(0.01)
+            seen["status"] = run.ended()
+        ended = time.monotonic()
+        seen["after start"], seen["after hang-up"] = ended - began, ended - sent
+        seen["returns"] = run.returns("e_writeDongleUserFlash")
+        return seen
+    finally:
+        run.close()
+
+
+class HungPastTheBound(ToolTest):
+    def test_past_the_bound_the_machine_may_sleep_but_the_write_is_not_cut(self):
+        run = Run(scenario=HANG_SCENARIO, env=HANG_ENV, in_shell=not WINE)
+        self.addCleanup(run.close)
+        if run.in_shell:
+            run.settings_before = run.expect(b"\n").strip()
+        began = hung_write_started(run)
+        run.expect(b"\r\n" + HANG_LINE + b"\r\n", timeout=LINE_WITHIN)
+        shown = time.monotonic() - began
+        print(f"\nthe line {shown:.3f} s after the write began (bound {HANG_LIMIT_S} s)")
+        self.assertGreater(shown, HANG_LIMIT_S - 0.2)
+        # The tool still waits for the write, and the operator may still cut it.
+        time.sleep(1.5)
+        self.assertTrue(alive(run.tool_pid()), "the bound ended the tool")
+        self.assertEqual(run.returns("e_writeDongleUserFlash"), [])
+        for _ in range(4):
+            interrupt(run, "ctrl-c")
+            time.sleep(0.1)
+        status, restored, screen = finish(run)
+        self.assertShows(b"\n" + CUT + b"\n", screen)
+        self.assertEqual(screen.count("The device has not answered for 2 seconds;"), 1,
+                         "the line came twice")
+        if WINE:
+            self.assertEqual(status, STATUS_INTERRUPTED)
+        else:
+            self.assertEqual(status, 128 + signal.SIGINT)
+            self.assertTrue(restored, "terminal settings differ after the tool")
+
+    def test_with_the_terminal_gone_the_tool_ends_past_the_bound_as_a_cut(self):
+        names = [n for n in HANG_UPS if not wine_cannot("interrupt: " + HANG_UPS[n][1])]
+        if not names:
+            self.skipTest("under Wine: " + wine_cannot("interrupt: sighup"))
+        with ThreadPoolExecutor(max_workers=3) as pool:
+            futures = [(name, pool.submit(hang_up_case, name)) for name in names]
+            for name, future in futures:
+                with self.subTest(name):
+                    seen = future.result()
+                    print(f"\n{name}: ended {seen['after start']:.3f} s after the write began, "
+                          f"{seen['after hang-up']:.3f} s after the hang-up")
+                    self.assertEqual(seen["returns"], [], "the hung call returned")
+                    if seen["restored"] is None:
+                        self.assertEqual(seen["status"], -signal.SIGHUP)
+                    else:
+                        self.assertEqual(seen["status"], 128 + signal.SIGHUP)
+                        self.assertTrue(seen["restored"], "terminal settings differ after the tool")
+                        self.assertIn(b"\n" + CUT + b"\n", seen["errors"])
+                        self.assertNotShown(CUT.decode()[:40], seen["screen"])
+                    at, _ = HANG_UPS[name]
+                    if at < HANG_LIMIT_S:
+                        low, high = END_AFTER_START
+                        self.assertGreater(seen["after start"], low)
+                        self.assertLess(seen["after start"], high)
+                    else:
+                        self.assertLess(seen["after hang-up"], END_AFTER_LATE_HANG_UP)
 
 
 class FirmwarePaths(ToolTest):
