@@ -30,9 +30,7 @@ Environment:
 
 import os
 import random
-import re
 import signal
-import sys
 import time
 import unittest
 
@@ -40,7 +38,10 @@ import pexpect
 from hypothesis import HealthCheck, Phase, Verbosity, given, note, seed, settings
 from hypothesis import strategies as st
 
-from harness import CLEAR, MENU, PAUSE, SIM_MACS, WINE, Run, returns_in
+from dialogue_model import (BLOCKING, CTRL_C, HEAD, LINES, MENU_KEYS, NO_KEYS, NOISE, NOT_SENT,
+                            PAUSE_KEYS, SIZES, STOP_NOTICE, Update, connect_result, count_of,
+                            outcome_text, scenario_text)
+from harness import CLEAR, MENU, PAUSE, WINE, Run
 
 SECONDS = float(os.environ.get("LANFLASH_DIALOGUE_SECONDS", "60"))
 FIXED_SEED = int(os.environ.get("LANFLASH_DIALOGUE_SEED", "15"))
@@ -50,84 +51,6 @@ SCREEN_WAIT = 6 * SLOW
 STATUS_SIGINT = 128 + signal.SIGINT
 VERBOSE = os.environ.get("LANFLASH_DIALOGUE_VERBOSE") == "1"
 PHASES = [Phase.generate] if os.environ.get("CI") else [Phase.generate, Phase.shrink]
-
-HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
-SIM_IPS = ["192.168.1.10", "192.168.1.11", "192.168.1.123"]
-BLOCKING = ["s_updInterface", "e_connectClient", "e_writeDongleUserFlash", "s_setSNOMAC"]
-NOT_SENT = b"The abort could not be sent to the library: "
-STOP_NOTICE = b"Interrupted: stopping the update"
-
-# Stand-ins in the lists below: a lone ESC, and Ctrl+C as the signal.
-ESC = "ESC"
-CTRL_C = "Ctrl+C"
-
-# Menu keys: what is sent, and the action its code starts (None: none, the
-# menu is drawn again). Modified keys give the PC console's codes.
-MENU_KEYS = [
-    (b"u", "u"), (b"U", "u"), (b"\x1b[1;2Q", "u"),  # Shift+F2 is U
-    (b"\x1b[1;5F", "u"),                              # Ctrl+End is 0x75, u
-    (b"c", "c"), (b"\x1b[17;5~", "c"),                # Ctrl+F6 is 0x63, c
-    (b"i", "i"), (b"\x1b[1;3Q", "i"),                 # Alt+F2 is 0x69, i
-    (b"d", "d"), (b"\x1b[18;5~", "d"),                # Ctrl+F7 is 0x64, d
-    (b"\x1b[5~", "i"),                                # Page Up: 0, then 0x49, I
-    (b"x", None), (b"8", None), (b"\x1bOP", None),     # F1: 0, then 0x3B
-    (b"\x1b[6~", None),                               # Page Down: 0, then 0x51, Q
-    (b"\x1b[E", None),                                # keypad 5: 0, 0x4C
-    (b"\x13", None), (b"\x11", None),                 # Ctrl+S 19, Ctrl+Q 17
-    (b"\x01", None), (b"\x17", None),
-    (ESC, "quit"), (CTRL_C, "interrupt"),
-]
-# Sequences that name no key, and control keys that name no action. None
-# of them may stop the menu, a line or the progress display.
-NO_KEYS = [b"\x1b[I", b"\x1b[O", b"\x1b[200~", b"\x1b[201~", b"\x1b-", b"\x1b\r",
-           b"\x1b[<0;3;4M", b"\x1b[1;17A", b"\x1b[?1;2c"]
-CONTROL_KEYS = [b"\x13", b"\x11", b"\x01", b"\x02", b"\x05", b"\x06", b"\x07", b"\x0b",
-                b"\x0c", b"\x0e", b"\x0f", b"\x10", b"\x12", b"\x14", b"\x15", b"\x16",
-                b"\x17", b"\x18", b"\x19"]
-MODIFIED_KEYS = [b"\x1b[E", b"\x1bOE", b"\x1b[G", b"\x1bOu", b"\x1b[1;5A", b"\x1b[3;5~",
-                 b"\x1bOP", b"\x1b[24;3~", b"\x1bu", b"\x1b[Z"]
-NOISE = NO_KEYS + CONTROL_KEYS + MODIFIED_KEYS
-PAUSE_KEYS = [b"x", b" ", b"\r", b"\x13", b"\x11", b"\x1bOP", b"\x1b[E", CTRL_C]
-
-# Typed lines by prompt, one of each length class: short of the rule, the
-# least the rule takes, filling the field, longer than the field, far longer
-# than a console line, empty.
-LINES = {
-    "ip": ["192.168.1.50", "192.168.1.50", "192.168.1.50", "1.2.3", "1.2.34", "192.168.100.200", "192.168.1.50.and.more.text",
-           "9" * 300, ""],
-    "mac": [SIM_MACS[0], SIM_MACS[2], SIM_MACS[0], SIM_MACS[2], SIM_MACS[1][:16], SIM_MACS[1][:15],
-            SIM_MACS[0] + "-AB", "0A-0B-AA-2C-D5-00", "F" * 300, ""],
-    "hf-ip": SIM_IPS[:2] + SIM_IPS[:2] + ["1.2.3", "10.0.0.99", "192.168.100.200", ""],
-    "port": ["6767", "6767", "1", "67670", "", "6768"],
-}
-SIZES = {"ip": 18, "hf-ip": 18, "mac": 20, "port": 7}
-
-RESULT_LINES = {-1: "Empty or wrong formatted remote MAC", -2: "Empty or wrong formatted IP",
-                -3: "Windows Winsock-Error", -4: "Update aborted by user",
-                -5: "empty path to .bin", -6: "Windows Winsock-Error",
-                -7: "Windows Winsock-Error", -8: "Windows Winsock-Error"}
-
-
-def count_of(text, size):
-    """readInput's count for a line typed on a terminal."""
-    return len(text) + 1 if len(text) <= size - 4 else size - 3
-
-
-def outcome_text(code):
-    if code == 0:
-        return b"Update OK\r\n"
-    line = RESULT_LINES.get(code, f"Unknown Error-Code: {code}")
-    return f"Update failed. Code: {code}\r\n{line}\r\n".encode()
-
-
-def valid_ip(text):
-    parts = text.split(".")
-    return len(parts) == 4 and all(p.isdigit() and int(p) <= 255 for p in parts)
-
-
-def valid_mac(text):
-    return re.fullmatch(r"[0-9A-Fa-f]{2}(-[0-9A-Fa-f]{2}){5}", text) is not None
-
 
 scenarios = st.fixed_dictionaries({
     "update_ms": st.sampled_from([300, 1500]),
@@ -141,21 +64,6 @@ scenarios = st.fixed_dictionaries({
 })
 
 
-def scenario_text(s):
-    lines = [f"update_ms = {s['update_ms']}", f"write_ms = {s['write_ms']}",
-             f"identify_delay_ms = {s['identify_delay_ms']}"]
-    for key in ("progress", "update_result", "connect_result", "state_hang_after"):
-        # A monitor stuck from its fourth query on: its progress is the
-        # transfer's own.
-        if key == "progress" and s["state_hang_after"] is not None:
-            continue
-        if s[key] is not None:
-            lines.append(f"{key} = {s[key]}")
-    if s["state_hang"]:
-        lines.append("state_hang = 1")
-    return "\n".join(lines) + "\n"
-
-
 class Budget:
     ends = 0.0
     runs = 0      # tools started
@@ -163,21 +71,6 @@ class Budget:
     updates = 0   # updates whose progress queries were checked
     worst_gap = 0.0
     worst_pause = 0.0  # outcome to pause, where the monitor ends by itself
-
-
-class Update:
-    """What the model knows about one running update."""
-
-    def __init__(self, number, result, runs_ms, monitor_ends_at_once, monitor_stuck):
-        self.number = number            # its place among the run's updates
-        self.result = result            # what it returns unless aborted
-        self.runs_ms = runs_ms          # how long its transfer runs
-        self.started = time.monotonic()
-        self.monitor_ends_at_once = monitor_ends_at_once
-        self.monitor_stuck = monitor_stuck  # in a query that never returns, soon
-        self.abort_asked = False        # ESC or a stop sent while it ran
-        self.pasted = False
-        self.queued = 0                 # keys sent during it: the monitor reads one a cycle
 
 
 class Dialogue:
@@ -394,9 +287,7 @@ class Dialogue:
             self.mode = "pause"
             return
         self.expect(f"Connecting to Host: {self.host}\r\n")
-        result = self.scenario["connect_result"]
-        if result is None:
-            result = (-1 if self.host not in SIM_IPS else -2 if port != "6767" else 0)
+        result = connect_result(self.scenario, self.host, port)
         if result != 0:
             self.expect(f"e_connectClient ERROR: {result}\r\n".encode() + PAUSE)
             self.mode = "pause"
@@ -409,18 +300,9 @@ class Dialogue:
     # ---- the interface update ----
 
     def start_update(self, mac):
-        s = self.scenario
-        result, runs = s["update_result"], s["update_ms"]
-        if result is None:
-            result = (-1 if not valid_mac(mac) else -2 if not valid_ip(self.ip)
-                      else -3 if mac.upper() not in SIM_MACS else 0)
-            if result != 0:
-                runs = 0
         self.updates += 1
-        hang_after = s["state_hang_after"] is not None
-        self.update = Update(self.updates, result, runs, s["progress"] == "100" and not hang_after,
-                             hang_after)
-        if runs > 0:
+        self.update = Update.start(self.scenario, self.updates, mac, self.ip, time.monotonic())
+        if self.update.runs_ms > 0:
             # A transfer runs: the monitor's header is out before it ends.
             self.expect(HEAD)
         self.mode = "update"
@@ -481,9 +363,7 @@ class Dialogue:
         """The outcome, the monitor's end and the abort's fate. Interrupted,
         the tool then ends; else its pause comes."""
         u = self.update
-        monitor_takes_it = (u.abort_asked and u.runs_ms > 0 and not u.monitor_ends_at_once
-                            and not u.monitor_stuck)
-        result = -4 if monitor_takes_it else u.result
+        result = u.shown_result()
         shown = self.expect(outcome_text(result), timeout=SCREEN_WAIT + u.runs_ms / 1000)
         outcome_seen = time.monotonic()
         if interrupted:
@@ -491,32 +371,17 @@ class Dialogue:
         else:
             after = self.expect(PAUSE)
             waited = time.monotonic() - outcome_seen
-            # The monitor ends by itself unless its queries never give an end
-            # value or never come back (then the end wait stops it after its
-            # second): the pause comes at once.
-            # With state_hang a query after the update's end never comes
-            # back: only a monitor that ended during the transfer escapes.
-            may_hang = u.monitor_stuck or self.scenario["state_hang"] and not (
-                u.monitor_ends_at_once and u.runs_ms > 0 and not u.abort_asked)
-            # After the update the stand-in answers with 100 for success,
-            # else the result itself: only a value outside 0 to 99 ends it.
-            end_value = 100 if result == 0 else result
-            ends_by_itself = not may_hang and (
-                monitor_takes_it or u.monitor_ends_at_once
-                or (self.scenario["progress"] is None and not 0 <= end_value <= 99))
             note(f"outcome to pause: {waited * 1000:.0f} ms")
-            if ends_by_itself:
+            if u.monitor_ends_by_itself(self.scenario):
                 Budget.worst_pause = max(Budget.worst_pause, waited)
                 assert waited < 0.5 * SLOW, f"the pause came {waited:.3f} s after the outcome"
             self.mode = "update-pause"
-        not_sent = u.abort_asked and u.runs_ms > 0 and not monitor_takes_it
-        if not_sent:
-            why = (b"the progress monitor was stuck in a library call." if u.monitor_stuck
-                   else b"the progress monitor ended before it came to it.")
+        why = u.not_sent_reason()
+        if why is not None:
             assert NOT_SENT + why in shown + after, (shown + after)[-400:]
         else:
             assert NOT_SENT not in shown + after, (shown + after)[-400:]
-        self.check_monitor(u, aborts=1 if monitor_takes_it else 0)
+        self.check_monitor(u, aborts=1 if u.monitor_takes_it() else 0)
 
     def check_monitor(self, u, aborts):
         log = self.run.log()
@@ -529,7 +394,7 @@ class Dialogue:
         queries = [c for c in mine if c.name == "s_updState"]
         sent = len([c for c in queries if c.args == "1"])
         assert sent == aborts, f"{sent} abort requests, not {aborts}"
-        if u.runs_ms == 0 or u.monitor_ends_at_once or u.monitor_stuck:
+        if not u.queries_checked():
             return
         # The monitor queries every 10 ms from its start until it ends: by an
         # abort, or by an end value after the update returned.
