@@ -1,8 +1,9 @@
 """The model that the random dialogue (test_dialogue.py) checks the tool
 against: which keys the menu, the prompts and the pauses see, what a typed
 line counts and stores, which result the simulated library gives, what the
-screen shows for it, and what becomes of an interface update and of an
-abort asked for during it."""
+screen shows for it, and what becomes of an interface update, of its progress
+monitor (polling, ended, stuck in the library, or never started: the
+stand-in's state across a run decides) and of an abort asked for during it."""
 
 import re
 
@@ -13,6 +14,13 @@ SIM_IPS = ["192.168.1.10", "192.168.1.11", "192.168.1.123"]
 BLOCKING = ["s_updInterface", "e_connectClient", "e_writeDongleUserFlash", "s_setSNOMAC"]
 NOT_SENT = b"The abort could not be sent to the library: "
 STOP_NOTICE = b"Interrupted: stopping the update"
+NO_MONITOR = (b"No progress display: the progress monitor could not be started, and ESC "
+              b"cannot abort this update.\r\n")
+NO_MONITOR_NOTICE = b"Interrupted: the update cannot be stopped (no progress monitor runs)"
+
+# The rest of an escape sequence belongs to it when it comes within this
+# time of the sequence's last byte.
+SEQUENCE_WAIT_MS = 40
 
 # Stand-ins in the lists below: a lone ESC, and Ctrl+C as the signal.
 ESC = "ESC"
@@ -70,11 +78,12 @@ def count_of(text, size):
     return len(text) + 1 if len(text) <= size - 4 else size - 3
 
 
-def outcome_text(code):
+def outcome_lines(code):
+    """The outcome of an update, line by line (each one print)."""
     if code == 0:
-        return b"Update OK\r\n"
+        return [b"Update OK\r\n"]
     line = RESULT_LINES.get(code, f"Unknown Error-Code: {code}")
-    return f"Update failed. Code: {code}\r\n{line}\r\n".encode()
+    return [f"Update failed. Code: {code}\r\n".encode(), f"{line}\r\n".encode()]
 
 
 def valid_ip(text):
@@ -91,12 +100,10 @@ def scenario_text(s):
     lines = [f"update_ms = {s['update_ms']}", f"write_ms = {s['write_ms']}",
              f"identify_delay_ms = {s['identify_delay_ms']}"]
     for key in ("progress", "update_result", "connect_result", "state_hang_after"):
-        # A monitor stuck from its fourth query on: its progress is the
-        # transfer's own.
-        if key == "progress" and s["state_hang_after"] is not None:
-            continue
         if s[key] is not None:
             lines.append(f"{key} = {s[key]}")
+    if s["hang_after"] is not None:
+        lines.append(f"hang = s_updState {s['hang_after']}")
     if s["state_hang"]:
         lines.append("state_hang = 1")
     return "\n".join(lines) + "\n"
@@ -110,64 +117,172 @@ def connect_result(scenario, host, port):
     return result
 
 
+# Monitors stuck in the library at once; with that many the next update
+# runs without one.
+MONITOR_SLOTS = 4
+# A monitor that polls through a transfer has made at least this many calls
+# before any key that a step sends can reach it. Every count after which the
+# scenarios make s_updState hang lies below it.
+MANY_CALLS = 5
+
+# What becomes of an update's progress monitor.
+NONE = "none"      # none started: four earlier ones are stuck in the library
+ENDS = "ends"      # its queries give an end value before any key reaches it
+STUCK = "stuck"    # a call of it never returns, before any key reaches it
+POLLS = "polls"    # it polls for the whole transfer and reads the keys
+
+NOT_SENT_WHY = {
+    NONE: b"no progress monitor ran.",
+    STUCK: b"the progress monitor was stuck in a library call.",
+    ENDS: b"the progress monitor ended before it came to it.",
+}
+
+
+class Monitor:
+    def __init__(self, fate, calls=0):
+        self.fate = fate
+        self.calls = calls  # ENDS, STUCK: its s_updState calls, the stuck one included
+
+    def __repr__(self):
+        return f"{self.fate}({self.calls})" if self.calls else self.fate
+
+
+class Library:
+    """The stand-in across one run of the tool, as far as it decides what the
+    progress monitors see: the s_updState calls it has had (at least; exact
+    while no monitor has polled through a transfer), the progress queries
+    among them, and how many monitors are stuck in it (least and most)."""
+
+    def __init__(self, scenario):
+        self.scenario = scenario
+        for key in ("hang_after", "state_hang_after"):
+            assert scenario[key] is None or scenario[key] < MANY_CALLS
+        progress = scenario["progress"]
+        self.progress = [int(v) for v in progress.split(",")] if progress else None
+        self.calls = 0
+        self.queries = 0
+        self.stuck_least = self.stuck_most = 0
+
+    def monitor_known(self):
+        """Whether the model can say if the next update gets a monitor."""
+        return self.stuck_least >= MONITOR_SLOTS or self.stuck_most < MONITOR_SLOTS
+
+    def hangs(self, calls, queries, transfer_over):
+        s = self.scenario
+        return ((s["hang_after"] is not None and calls >= s["hang_after"])
+                or (s["state_hang_after"] is not None and queries >= s["state_hang_after"])
+                or (s["state_hang"] and transfer_over))
+
+    def monitor_for(self, runs_ms, result):
+        """The monitor of an update whose transfer runs runs_ms (0: the
+        update returns at once with result). Its first MANY_CALLS calls, one
+        every 10 ms, are over before an ESC or a stop comes: those wait
+        100 ms from the update's start."""
+        if self.stuck_least >= MONITOR_SLOTS:
+            return Monitor(NONE)
+        calls, queries = self.calls, self.queries
+        for n in range(1, MANY_CALLS + 1):
+            if self.hangs(calls, queries, transfer_over=runs_ms == 0):
+                return Monitor(STUCK, n)
+            calls, queries = calls + 1, queries + 1
+            if self.progress:
+                value = self.progress[min(n, len(self.progress)) - 1]
+            else:
+                # The transfer's own progress, then the update's end value.
+                value = 50 if runs_ms > 0 else result
+            if not 0 <= value <= 99:
+                return Monitor(ENDS, n)
+        return Monitor(POLLS)
+
+    def update_over(self, u):
+        """The stand-in after the update u and its end wait."""
+        m = u.monitor
+        if m.fate == STUCK:
+            self.stuck_least += 1
+            self.stuck_most += 1
+            # A call stuck in hang = s_updState N never counts as a query.
+            stuck_in_hang = self.scenario["hang_after"] is not None and (
+                self.calls + m.calls - 1 >= self.scenario["hang_after"])
+            self.calls += m.calls
+            self.queries += m.calls - 1 if stuck_in_hang else m.calls
+        elif m.fate == ENDS:
+            self.calls += m.calls
+            self.queries += m.calls
+        elif m.fate == POLLS:
+            self.calls += MANY_CALLS
+            self.queries += MANY_CALLS
+            if self.scenario["state_hang"] and u.runs_ms > 0:
+                # Its first query after the transfer never comes back. One
+                # that took an abort has ended, unless the transfer ended
+                # between the abort and the query of its last cycle.
+                self.stuck_most += 1
+                if not u.abort_reached():
+                    self.stuck_least += 1
+
+
 class Update:
     """What the model knows about one running update."""
 
-    def __init__(self, number, result, runs_ms, monitor_ends_at_once, monitor_stuck, started):
+    def __init__(self, number, result, runs_ms, monitor, started):
         self.number = number            # its place among the run's updates
         self.result = result            # what it returns unless aborted
         self.runs_ms = runs_ms          # how long its transfer runs
+        self.monitor = monitor
         self.started = started
-        self.monitor_ends_at_once = monitor_ends_at_once
-        self.monitor_stuck = monitor_stuck  # in a query that never returns, soon
         self.abort_asked = False        # ESC or a stop sent while it ran
         self.pasted = False
         self.queued = 0                 # keys sent during it: the monitor reads one a cycle
 
     @classmethod
-    def start(cls, scenario, number, mac, ip, started):
+    def start(cls, library, number, mac, ip, started):
         """The update that the stand-in runs for this MAC and temporary IP."""
+        scenario = library.scenario
         result, runs = scenario["update_result"], scenario["update_ms"]
         if result is None:
             result = (-1 if not valid_mac(mac) else -2 if not valid_ip(ip)
                       else -3 if mac.upper() not in SIM_MACS else 0)
             if result != 0:
                 runs = 0
-        hang_after = scenario["state_hang_after"] is not None
-        return cls(number, result, runs, scenario["progress"] == "100" and not hang_after,
-                   hang_after, started)
+        return cls(number, result, runs, library.monitor_for(runs, result), started)
 
-    def monitor_takes_it(self):
+    def abort_reached(self):
         """The abort asked for reaches the library through a running monitor."""
-        return (self.abort_asked and self.runs_ms > 0 and not self.monitor_ends_at_once
-                and not self.monitor_stuck)
+        return self.abort_asked and self.runs_ms > 0 and self.monitor.fate == POLLS
 
     def shown_result(self):
-        return -4 if self.monitor_takes_it() else self.result
+        return -4 if self.abort_reached() else self.result
 
     def monitor_ends_by_itself(self, scenario):
-        """The monitor ends without being stopped, so the pause comes at once.
-        It ends by itself unless its queries never give an end value or never
-        come back (then the end wait stops it after its second)."""
-        # With state_hang a query after the update's end never comes back:
-        # only a monitor that ended during the transfer escapes.
-        may_hang = self.monitor_stuck or scenario["state_hang"] and not (
-            self.monitor_ends_at_once and self.runs_ms > 0 and not self.abort_asked)
-        # After the update the stand-in answers with 100 for success, else the
-        # result itself: only a value outside 0 to 99 ends it.
+        """The monitor ends without being stopped, so the pause comes at once."""
+        fate = self.monitor.fate
+        if fate == ENDS:
+            return True
+        if fate != POLLS or scenario["state_hang"]:
+            # Stuck in a call, none, or (state_hang) stuck in its first query
+            # after the transfer: unless an abort ended it first, but then
+            # the transfer may end between the abort and its last query.
+            return False
+        if self.abort_reached():
+            return True
+        # After the update the stand-in answers with 100 for success, else
+        # the result itself: only a value outside 0 to 99 ends it. Forced
+        # answers are all in 0 to 99 here, else the monitor would have ended.
         result = self.shown_result()
         end_value = 100 if result == 0 else result
-        return not may_hang and (
-            self.monitor_takes_it() or self.monitor_ends_at_once
-            or (scenario["progress"] is None and not 0 <= end_value <= 99))
+        return scenario["progress"] is None and not 0 <= end_value <= 99
 
     def not_sent_reason(self):
         """Why an abort asked for could not reach the library, or None."""
-        if not (self.abort_asked and self.runs_ms > 0 and not self.monitor_takes_it()):
+        if not self.abort_asked or self.abort_reached():
             return None
-        return (b"the progress monitor was stuck in a library call." if self.monitor_stuck
-                else b"the progress monitor ended before it came to it.")
+        return NOT_SENT_WHY[self.monitor.fate]
+
+    def outcome_whole(self):
+        """No monitor prints while the outcome does: it has none, or it ended
+        or got stuck early in a transfer. Else the monitor's prints may come
+        between the outcome's lines."""
+        return self.monitor.fate == NONE or (self.runs_ms > 0 and self.monitor.fate != POLLS)
 
     def queries_checked(self):
         """The monitor polls for the whole transfer: its queries' pauses count."""
-        return not (self.runs_ms == 0 or self.monitor_ends_at_once or self.monitor_stuck)
+        return self.runs_ms > 0 and self.monitor.fate == POLLS

@@ -1,14 +1,18 @@
 """A random dialogue with the real tool: Hypothesis drives lanflash in a
 pseudo-terminal with random sequences of menu keys, control keys, typed lines
 of every length class, keys that name no key, modified keys, pastes, library
-results and delays from the stand-in's scenario, ESC and interrupts. After
-every step the screen must be what a small model of the menu and the actions
-says, and at the end of each update and of each run the call log must hold:
+results, delays and stuck calls from the stand-in's scenario, runs of updates,
+ESC and interrupts; keys with escape sequences go whole or in pieces, as a
+slow terminal sends them. After every step the screen must be what the model
+(dialogue_model.py) says, the line that an abort could not be sent, and why,
+included: exactly when the progress monitor was stuck in the library, had
+ended, or was never started. At the end of each update and of each run the
+call log must hold:
 
 - every blocking library call has returned before the next one starts and
   before the tool ends;
 - exactly one abort request per update in which ESC or a stop reached a
-  running monitor, none otherwise;
+  running monitor, none otherwise; no progress query where no monitor runs;
 - while an update runs, the progress queries never pause for longer than
   LANFLASH_DIALOGUE_GAP_MS (100 ms);
 - the terminal's settings are the same after the run as before it.
@@ -16,10 +20,11 @@ says, and at the end of each update and of each run the call log must hold:
 A failure is shrunk to a short sequence of steps that Hypothesis prints. In
 CI (CI set) shrinking is left out, since it may take many minutes: the first
 failing sequence and its seed are printed, and the seed replays it here, where
-it is shrunk.
+it is shrunk (give it the time it took there, or more).
 
 Environment:
-  LANFLASH_DIALOGUE_SECONDS  time for the random runs (default 60); the first
+  LANFLASH_DIALOGUE_SECONDS  time for the random runs (default 60): examples
+                             start, and take steps, while it lasts; the first
                              half runs the fixed seed, the rest a random one,
                              which is printed
   LANFLASH_DIALOGUE_SEED     the fixed seed (default 15); a printed random
@@ -28,6 +33,7 @@ Environment:
   LANFLASH_DIALOGUE_SLOW     factor for screen waits, for sanitizer builds (1)
 """
 
+import collections
 import os
 import random
 import signal
@@ -35,12 +41,14 @@ import time
 import unittest
 
 import pexpect
-from hypothesis import HealthCheck, Phase, Verbosity, given, note, seed, settings
+from hypothesis import HealthCheck, Phase, Verbosity, given, note, reject, seed, settings
 from hypothesis import strategies as st
+from hypothesis.errors import UnsatisfiedAssumption
 
-from dialogue_model import (BLOCKING, CTRL_C, HEAD, LINES, MENU_KEYS, NO_KEYS, NOISE, NOT_SENT,
-                            PAUSE_KEYS, SIZES, STOP_NOTICE, Update, connect_result, count_of,
-                            outcome_text, scenario_text)
+from dialogue_model import (BLOCKING, CTRL_C, HEAD, LINES, MENU_KEYS, MODIFIED_KEYS, NO_KEYS,
+                            NO_MONITOR, NO_MONITOR_NOTICE, NOISE, NONE, NOT_SENT, PAUSE_KEYS,
+                            SEQUENCE_WAIT_MS, SIZES, STOP_NOTICE, Library, Update, connect_result,
+                            count_of, outcome_lines, scenario_text)
 from harness import CLEAR, MENU, PAUSE, WINE, Run
 
 SECONDS = float(os.environ.get("LANFLASH_DIALOGUE_SECONDS", "60"))
@@ -52,12 +60,25 @@ STATUS_SIGINT = 128 + signal.SIGINT
 VERBOSE = os.environ.get("LANFLASH_DIALOGUE_VERBOSE") == "1"
 PHASES = [Phase.generate] if os.environ.get("CI") else [Phase.generate, Phase.shrink]
 
+# Keys with escape sequences go whole, their ESC first and the rest after a
+# gap, or a byte at a time, as a terminal or a slow connection delivers
+# them; the gaps stay well within the wait for the rest of a sequence.
+SPLITS = ["bytes", "whole", "esc first"]
+SPLIT_GAPS_MS = [16, 4, 10, 22]
+
+# The progress monitor's fate comes from the first four: answers that end
+# it at its first or second query, or never; a query (state_hang_after) or
+# any s_updState call (hang_after) that never returns from the run's fourth,
+# first or third on; a query after a transfer that never returns. Hypothesis
+# draws first choices most: there, the monitor ends at once, or its first
+# call hangs.
 scenarios = st.fixed_dictionaries({
-    "update_ms": st.sampled_from([300, 1500]),
-    "progress": st.sampled_from([None, "10, 20, 50", "100"]),
-    "update_result": st.sampled_from([None, None, -7, 3]),
+    "update_ms": st.sampled_from([1500, 300, 1500]),
+    "progress": st.sampled_from([None, "100", None, "30, -2", "10, 20, 50"]),
+    "state_hang_after": st.sampled_from([None, None, None, None, None, 3]),
+    "hang_after": st.sampled_from([None, 0, None, None, 2]),
     "state_hang": st.booleans(),
-    "state_hang_after": st.sampled_from([None, None, 3]),
+    "update_result": st.sampled_from([None, None, -7, 3]),
     "connect_result": st.sampled_from([None, None, -1]),
     "write_ms": st.sampled_from([0, 300]),
     "identify_delay_ms": st.sampled_from([0, 300]),
@@ -69,6 +90,9 @@ class Budget:
     runs = 0      # tools started
     steps = 0     # steps taken in them
     updates = 0   # updates whose progress queries were checked
+    split = 0     # keys sent in pieces
+    not_sent = None  # aborts that could not be sent, by the monitor's fate
+    reached = 0   # aborts that reached the library
     worst_gap = 0.0
     worst_pause = 0.0  # outcome to pause, where the monitor ends by itself
 
@@ -91,11 +115,16 @@ class Dialogue:
         if VERBOSE:
             print(f"run: {scenario}", flush=True)
         self.run = Run(scenario=scenario_text(scenario), in_shell=True, timeout=SCREEN_WAIT)
+        # Each step waits for what its keys do; pexpect's own pause before
+        # every write only takes time.
+        self.run.child.delaybeforesend = None
         self.run.to_tool()
         self.ip = None          # the stored temporary IP
         self.update = None
         self.updates = 0
+        self.library = Library(scenario)
         self.host = None
+        self.how = ("whole", 0)  # how the step's keys are written
         self.expect(MENU, timeout=SCREEN_WAIT + 3)
         self.mode = "menu"
 
@@ -133,6 +162,33 @@ class Dialogue:
     def expect(self, text, timeout=None):
         return self.run.expect(text, timeout=SCREEN_WAIT if timeout is None else timeout)
 
+    def send_key(self, key):
+        """Sends one key the way the step says (self.how): whole, or an
+        escape sequence in pieces with gaps well within the wait for its
+        rest, which must make no difference. A gap that the machine
+        stretched near that wait leaves the key's reading open: the example
+        is dropped."""
+        split, gap_ms = self.how
+        if split == "whole" or len(key) < 2 or not key.startswith(b"\x1b"):
+            self.run.send(key)
+            return
+        pieces = [key[:1], key[1:]] if split == "esc first" else [key[i:i + 1] for i in range(len(key))]
+        Budget.split += 1
+        child = self.run.child
+        # pexpect sleeps before each write unless told otherwise.
+        delay, child.delaybeforesend = child.delaybeforesend, None
+        try:
+            sent = None
+            for piece in pieces:
+                if sent is not None:
+                    time.sleep(gap_ms / 1000)
+                    if (time.monotonic() - sent) * 1000 > SEQUENCE_WAIT_MS - 8:
+                        reject()
+                sent = time.monotonic()
+                child.send(piece)
+        finally:
+            child.delaybeforesend = delay
+
     def check_blocking_calls(self, log):
         """Each blocking call has returned before the next call of the main
         thread, and before the tool ended."""
@@ -160,15 +216,25 @@ class Dialogue:
     def done(self):
         self.failed = False
 
+    def tell(self, what):
+        note(what)
+        if VERBOSE:
+            print(f"    {what}", flush=True)
+
+    def how_told(self, *keys):
+        """How the step writes its keys, where that is in pieces."""
+        split, gap_ms = self.how
+        if split == "whole" or not any(k.startswith(b"\x1b") and len(k) > 1 for k in keys):
+            return ""
+        return f", sent {split} {gap_ms} ms apart"
+
     # ---- the menu ----
 
     def menu_key(self, key):
         sent, action = key
-        if (action == "u" and self.updates >= 3
-                and (self.scenario["state_hang"] or self.scenario["state_hang_after"] is not None)):
-            # Each such update leaves a monitor stuck in the library; four
-            # would leave the next update without one, which the model does
-            # not follow.
+        if action == "u" and not self.library.monitor_known():
+            # Whether the update gets a monitor hangs on a race that the
+            # model cannot tell.
             sent, action = b"x", None
         if action == "quit":
             self.esc_in_the_menu()
@@ -176,8 +242,8 @@ class Dialogue:
         if action == "interrupt":
             self.interrupt()
             return
-        self.step(f"menu key {sent!r}")
-        self.run.send(sent)
+        self.step(f"menu key {sent!r}{self.how_told(sent)}")
+        self.send_key(sent)
         if action is None:
             self.expect(CLEAR)
             self.expect(MENU)
@@ -208,8 +274,8 @@ class Dialogue:
 
     def no_key_in_the_menu(self, noise):
         # Nothing to draw; the next key must still act at once.
-        self.step(f"no key {noise!r} in the menu")
-        self.run.send(noise)
+        self.step(f"no key {noise!r} in the menu{self.how_told(noise)}")
+        self.send_key(noise)
         time.sleep(0.15)
         self.run.send(b"x")
         self.expect(CLEAR)
@@ -234,10 +300,13 @@ class Dialogue:
         size = SIZES[kind]
         count = count_of(text, size)
         stored = text[:size - 3]
-        self.step(f"line {text!r} at the {self.prompt} prompt, noise {noise!r}, end {end!r}")
+        self.step(f"line {text!r} at the {self.prompt} prompt, noise {noise!r}, end {end!r}"
+                  f"{self.how_told(noise)}")
         # Noise inside the line is no part of it.
         half = len(text) // 2
-        self.run.send(text[:half].encode() + noise + text[half:].encode() + end)
+        self.run.send(text[:half].encode())
+        self.send_key(noise)
+        self.run.send(text[half:].encode() + end)
         if self.prompt in ("update-ip", "menu-ip", "hf-ip") and count < 7:
             self.expect(b"IP to short\r\nExit")
             if self.prompt == "menu-ip":
@@ -276,8 +345,8 @@ class Dialogue:
             self.interrupt()
             return
         # Read and dropped by the line editor: the next line counts as typed.
-        self.step(f"noise {noise!r} at the {self.prompt} prompt")
-        self.run.send(noise)
+        self.step(f"noise {noise!r} at the {self.prompt} prompt{self.how_told(noise)}")
+        self.send_key(noise)
         time.sleep(0.05)
         self.done()
 
@@ -301,11 +370,39 @@ class Dialogue:
 
     def start_update(self, mac):
         self.updates += 1
-        self.update = Update.start(self.scenario, self.updates, mac, self.ip, time.monotonic())
-        if self.update.runs_ms > 0:
+        self.update = Update.start(self.library, self.updates, mac, self.ip, time.monotonic())
+        self.tell(f"update {self.updates}: monitor {self.update.monitor}")
+        if self.update.monitor.fate == NONE:
+            self.expect(NO_MONITOR)
+        elif self.update.runs_ms > 0:
             # A transfer runs: the monitor's header is out before it ends.
             self.expect(HEAD)
         self.mode = "update"
+
+    def updates_in_a_row(self, n, picks):
+        """n updates from the menu to their pause and back (mostly for an
+        unknown MAC, which costs no transfer), then one more that is left
+        running, often with an ESC at once: enough of them leave four
+        monitors stuck in the library, and the last runs without one. Keys,
+        noise in the MAC and the key at the pause are drawn by picks; 0 takes
+        the first of each, and the ESC."""
+        draw = random.Random(picks)
+        choose = lambda items: draw.choice(items) if picks else items[0]
+        u_keys = [k for k in MENU_KEYS if k[1] == "u"]
+        macs = [LINES["mac"].index("0A-0B-AA-2C-D5-00")] * 3 + [0]
+        for k in range(n + 1):
+            if self.mode != "menu" or not self.library.monitor_known():
+                return
+            self.menu_key(choose(u_keys))
+            if self.prompt == "update-ip":
+                self.type_line(0, b"\r", b"")
+            last = k == n
+            self.type_line(0 if last else choose(macs), b"\r", choose([b""] * 4 + MODIFIED_KEYS))
+            if not last:
+                self.update_ends()
+                self.key_at_a_pause(choose(PAUSE_KEYS[:-1]))
+            elif self.mode == "update" and self.update.runs_ms > 0 and choose([True, False]):
+                self.esc_during_the_update()
 
     def update_runs_on(self, margin_ms=500):
         """The update's transfer runs on for a while yet (by the clock)."""
@@ -336,9 +433,9 @@ class Dialogue:
             # The update is over or nearly: keys now would be for its pause.
             self.update_ends()
             return
-        self.step(f"noise {noise!r} during the update")
+        self.step(f"noise {noise!r} during the update{self.how_told(*noise)}")
         for n in noise:
-            self.run.send(n)
+            self.send_key(n)
             self.update.queued += 2
             time.sleep(0.03)
         self.done()
@@ -364,7 +461,12 @@ class Dialogue:
         the tool then ends; else its pause comes."""
         u = self.update
         result = u.shown_result()
-        shown = self.expect(outcome_text(result), timeout=SCREEN_WAIT + u.runs_ms / 1000)
+        lines = outcome_lines(result)
+        if u.outcome_whole():
+            lines = [b"".join(lines)]
+        shown = self.expect(lines[0], timeout=SCREEN_WAIT + u.runs_ms / 1000)
+        for line in lines[1:]:
+            shown += self.expect(line)
         outcome_seen = time.monotonic()
         if interrupted:
             after = self.tool_ended(STATUS_SIGINT)
@@ -376,12 +478,18 @@ class Dialogue:
                 Budget.worst_pause = max(Budget.worst_pause, waited)
                 assert waited < 0.5 * SLOW, f"the pause came {waited:.3f} s after the outcome"
             self.mode = "update-pause"
+        # The abort's fate: sent, or the one line that says why not, after
+        # the outcome.
         why = u.not_sent_reason()
         if why is not None:
-            assert NOT_SENT + why in shown + after, (shown + after)[-400:]
+            assert NOT_SENT not in shown and after.count(NOT_SENT) == 1, (shown + after)[-400:]
+            assert NOT_SENT + why + b"\r\n" in after, (shown + after)[-400:]
+            Budget.not_sent[u.monitor.fate] += 1
         else:
             assert NOT_SENT not in shown + after, (shown + after)[-400:]
-        self.check_monitor(u, aborts=1 if u.monitor_takes_it() else 0)
+        Budget.reached += u.abort_reached()
+        self.check_monitor(u, aborts=1 if u.abort_reached() else 0)
+        self.library.update_over(u)
 
     def check_monitor(self, u, aborts):
         log = self.run.log()
@@ -394,6 +502,8 @@ class Dialogue:
         queries = [c for c in mine if c.name == "s_updState"]
         sent = len([c for c in queries if c.args == "1"])
         assert sent == aborts, f"{sent} abort requests, not {aborts}"
+        if u.monitor.fate == NONE:
+            assert not queries, f"{len(queries)} calls of s_updState, with no monitor"
         if not u.queries_checked():
             return
         # The monitor queries every 10 ms from its start until it ends: by an
@@ -415,8 +525,8 @@ class Dialogue:
         if key == CTRL_C:
             self.interrupt()
             return
-        self.step(f"key {key!r} at the {self.mode}")
-        self.run.send(key)
+        self.step(f"key {key!r} at the {self.mode}{self.how_told(key)}")
+        self.send_key(key)
         if self.mode == "final-pause":
             self.tool_ended(0)
             self.done()
@@ -449,8 +559,11 @@ class Dialogue:
                 self.finish_update(interrupted=False)
                 self.done()
                 return
+            # Not before the monitor's first calls, which decide its fate (an
+            # ESC waits as long before it is sent).
+            time.sleep(max(0.0, self.update.started + 0.1 - time.monotonic()))
             os.kill(pid, signal.SIGINT)
-            self.expect(STOP_NOTICE)
+            self.expect(NO_MONITOR_NOTICE if self.update.monitor.fate == NONE else STOP_NOTICE)
             self.update.abort_asked = True
             self.finish_update(interrupted=True)
         elif self.mode == "hf-pause":
@@ -464,12 +577,15 @@ class Dialogue:
 
     # ---- which steps the model allows where ----
 
-    def take(self, which, a, b):
+    def take(self, which, a, b, how):
         """One step: which picks among the steps that the model allows now,
-        a and b pick its keys, lines and counts."""
+        a and b pick its keys, lines and counts, how the way its keys are
+        written."""
         pick = lambda items, n: items[n % len(items)]
+        self.how = (pick(SPLITS, how), pick(SPLIT_GAPS_MS, how // len(SPLITS)))
         steps = {
-            "menu": [lambda: self.menu_key(pick(MENU_KEYS, a)),
+            "menu": [lambda: self.updates_in_a_row(a % 6, b),
+                     lambda: self.menu_key(pick(MENU_KEYS, a)),
                      lambda: self.menu_key(pick(MENU_KEYS, a)),
                      lambda: self.no_key_in_the_menu(pick(NO_KEYS, a))],
             "line": [lambda: self.type_line(a, pick([b"\r", b"\n"], b),
@@ -481,41 +597,56 @@ class Dialogue:
                            [pick(NOISE + [CTRL_C], a >> k) for k in range(1 + b % 4)]),
                        lambda: self.paste_during_the_update(1 + a % 700, b)],
         }
+        if self.mode == "update" and self.update.runs_ms > 0:
+            # ESC first and once more: the abort and its fate are what the
+            # update's checks are most about.
+            steps["update"] = [self.esc_during_the_update] + steps["update"] + [
+                self.esc_during_the_update]
         pause = [lambda: self.key_at_a_pause(pick(PAUSE_KEYS, a))]
         for mode in ("pause", "update-pause", "hf-pause", "final-pause"):
             steps[mode] = pause
-        allowed = list(steps.get(self.mode, []))
-        if self.mode == "update" and self.update.runs_ms > 0:
-            allowed.append(self.esc_during_the_update)
+        allowed = steps.get(self.mode, [])
         if allowed:
             allowed[which % len(allowed)]()
 
 
-STEPS = st.lists(st.tuples(st.integers(0, 11), st.integers(0, 9999), st.integers(0, 9999)),
+STEPS = st.lists(st.tuples(st.integers(0, 11), st.integers(0, 9999), st.integers(0, 9999),
+                           st.integers(0, 11)),
                  min_size=6, max_size=24)
 
 
 def run_for(seed_value, seconds, label):
     Budget.ends = time.monotonic() + seconds
-    Budget.runs = Budget.steps = Budget.updates = 0
+    Budget.runs = Budget.steps = Budget.updates = Budget.split = Budget.reached = 0
+    Budget.not_sent = collections.Counter()
     Budget.worst_gap = Budget.worst_pause = 0.0
     print(f"random dialogue, {label} seed {seed_value}, {seconds:.0f} s", flush=True)
     started = time.monotonic()
 
+    # Examples start, and take steps, while the time lasts; each takes at
+    # least the tool's two seconds of start-up. Once one has failed, its
+    # shrinking runs every example it tries to its end.
     @seed(seed_value)
-    @settings(max_examples=max(2, int(seconds / 4)), deadline=None, database=None,
+    @settings(max_examples=max(2, int(seconds / 2)), deadline=None, database=None,
               suppress_health_check=list(HealthCheck), verbosity=Verbosity.normal,
               report_multiple_bugs=False,
               phases=PHASES)
     @given(scenario=scenarios, steps=STEPS)
     def dialogue(scenario, steps):
+        if time.monotonic() > Budget.ends:
+            reject()
         machine = Dialogue()
         try:
             machine.start(scenario)
-            for which, a, b in steps:
-                if machine.run is None or machine.mode == "ended":
+            for which, a, b, how in steps:
+                if machine.run is None or machine.mode == "ended" or time.monotonic() > Budget.ends:
                     break
-                machine.take(which, a, b)
+                machine.take(which, a, b, how)
+        except UnsatisfiedAssumption:
+            raise
+        except BaseException:
+            Budget.ends = float("inf")
+            raise
         finally:
             machine.teardown()
 
@@ -524,7 +655,9 @@ def run_for(seed_value, seconds, label):
           f"{time.monotonic() - started:.0f} s: "
           f"{Budget.runs} runs of the tool, {Budget.steps} steps, {Budget.updates} updates "
           f"checked, longest pause between progress queries {Budget.worst_gap:.1f} ms, "
-          f"outcome to pause at most {Budget.worst_pause * 1000:.0f} ms", flush=True)
+          f"outcome to pause at most {Budget.worst_pause * 1000:.0f} ms, {Budget.split} keys "
+          f"sent in pieces; aborts: {Budget.reached} sent, not sent with the monitor "
+          f"{dict(Budget.not_sent)}", flush=True)
 
 
 class RandomDialogue(unittest.TestCase):
