@@ -91,7 +91,8 @@ class Budget:
     steps = 0     # steps taken in them
     updates = 0   # updates whose progress queries were checked
     split = 0     # keys sent in pieces
-    not_sent = None  # aborts that could not be sent, by the monitor's fate
+    dropped = 0   # examples dropped: a key's pieces came too far apart
+    not_sent = collections.Counter()  # aborts that could not be sent, by the monitor's fate
     reached = 0   # aborts that reached the library
     worst_gap = 0.0
     worst_pause = 0.0  # outcome to pause, where the monitor ends by itself
@@ -183,6 +184,7 @@ class Dialogue:
                 if sent is not None:
                     time.sleep(gap_ms / 1000)
                     if (time.monotonic() - sent) * 1000 > SEQUENCE_WAIT_MS - 8:
+                        Budget.dropped += 1
                         reject()
                 sent = time.monotonic()
                 child.send(piece)
@@ -618,6 +620,7 @@ STEPS = st.lists(st.tuples(st.integers(0, 11), st.integers(0, 9999), st.integers
 def run_for(seed_value, seconds, label):
     Budget.ends = time.monotonic() + seconds
     Budget.runs = Budget.steps = Budget.updates = Budget.split = Budget.reached = 0
+    Budget.dropped = 0
     Budget.not_sent = collections.Counter()
     Budget.worst_gap = Budget.worst_pause = 0.0
     print(f"random dialogue, {label} seed {seed_value}, {seconds:.0f} s", flush=True)
@@ -656,8 +659,8 @@ def run_for(seed_value, seconds, label):
           f"{Budget.runs} runs of the tool, {Budget.steps} steps, {Budget.updates} updates "
           f"checked, longest pause between progress queries {Budget.worst_gap:.1f} ms, "
           f"outcome to pause at most {Budget.worst_pause * 1000:.0f} ms, {Budget.split} keys "
-          f"sent in pieces; aborts: {Budget.reached} sent, not sent with the monitor "
-          f"{dict(Budget.not_sent)}", flush=True)
+          f"sent in pieces ({Budget.dropped} runs dropped for a stretched gap); aborts: "
+          f"{Budget.reached} sent, not sent with the monitor {dict(Budget.not_sent)}", flush=True)
 
 
 class RandomDialogue(unittest.TestCase):
