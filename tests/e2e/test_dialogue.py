@@ -60,9 +60,11 @@ STATUS_SIGINT = 128 + signal.SIGINT
 VERBOSE = os.environ.get("LANFLASH_DIALOGUE_VERBOSE") == "1"
 PHASES = [Phase.generate] if os.environ.get("CI") else [Phase.generate, Phase.shrink]
 
-# Keys with escape sequences go whole, their ESC first and the rest after a
-# gap, or a byte at a time, as a terminal or a slow connection delivers
+# Keys with escape sequences go a byte at a time, whole, or their ESC first
+# and the rest after a gap, as a terminal or a slow connection delivers
 # them; the gaps stay well within the wait for the rest of a sequence.
+# Hypothesis draws first choices most: bytes 16 ms apart, which spread a
+# sequence of four bytes or more past that wait.
 SPLITS = ["bytes", "whole", "esc first"]
 SPLIT_GAPS_MS = [16, 4, 10, 22]
 
@@ -183,7 +185,7 @@ class Dialogue:
             for piece in pieces:
                 if sent is not None:
                     time.sleep(gap_ms / 1000)
-                    if (time.monotonic() - sent) * 1000 > SEQUENCE_WAIT_MS - 8:
+                    if (time.monotonic() - sent) * 1000 > SEQUENCE_WAIT_MS - 4:
                         Budget.dropped += 1
                         reject()
                 sent = time.monotonic()
@@ -663,10 +665,21 @@ def run_for(seed_value, seconds, label):
           f"{Budget.reached} sent, not sent with the monitor {dict(Budget.not_sent)}", flush=True)
 
 
+def default_interrupts():
+    """The tool keeps SIGINT and SIGQUIT ignored where whoever started it
+    ignored them, as a background job's commands have them: its runs here
+    must start with them at their defaults, or no Ctrl+C ends it."""
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    if signal.getsignal(signal.SIGQUIT) == signal.SIG_IGN:
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+
+
 class RandomDialogue(unittest.TestCase):
     def test_random_dialogues_keep_every_rule(self):
         if WINE:
             self.skipTest("the random dialogue runs on a POSIX terminal")
+        default_interrupts()
         run_for(FIXED_SEED, SECONDS / 2, "fixed")
         run_for(random.SystemRandom().randrange(2 ** 32), SECONDS / 2, "random")
 
