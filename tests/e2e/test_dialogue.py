@@ -395,7 +395,8 @@ class Dialogue:
         u_keys = [k for k in MENU_KEYS if k[1] == "u"]
         macs = [LINES["mac"].index("0A-0B-AA-2C-D5-00")] * 3 + [0]
         for k in range(n + 1):
-            if self.mode != "menu" or not self.library.monitor_known():
+            if (self.mode != "menu" or not self.library.monitor_known()
+                    or time.monotonic() > Budget.ends):
                 return
             self.menu_key(choose(u_keys))
             if self.prompt == "update-ip":
