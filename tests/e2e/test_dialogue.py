@@ -1,14 +1,18 @@
 """A random dialogue with the real tool: Hypothesis drives lanflash in a
 pseudo-terminal with random sequences of menu keys, control keys, typed lines
 of every length class, keys that name no key, modified keys, pastes, library
-results and delays from the stand-in's scenario, ESC and interrupts. After
-every step the screen must be what a small model of the menu and the actions
-says, and at the end of each update and of each run the call log must hold:
+results, delays and stuck calls from the stand-in's scenario, runs of updates,
+ESC and interrupts; keys with escape sequences go whole or in pieces, as a
+slow terminal sends them. After every step the screen must be what the model
+(dialogue_model.py) says, the line that an abort could not be sent, and why,
+included: exactly when the progress monitor was stuck in the library, had
+ended, or was never started. At the end of each update and of each run the
+call log must hold:
 
 - every blocking library call has returned before the next one starts and
   before the tool ends;
 - exactly one abort request per update in which ESC or a stop reached a
-  running monitor, none otherwise;
+  running monitor, none otherwise; no progress query where no monitor runs;
 - while an update runs, the progress queries never pause for longer than
   LANFLASH_DIALOGUE_GAP_MS (100 ms);
 - the terminal's settings are the same after the run as before it.
@@ -16,10 +20,11 @@ says, and at the end of each update and of each run the call log must hold:
 A failure is shrunk to a short sequence of steps that Hypothesis prints. In
 CI (CI set) shrinking is left out, since it may take many minutes: the first
 failing sequence and its seed are printed, and the seed replays it here, where
-it is shrunk.
+it is shrunk (give it the time it took there, or more).
 
 Environment:
-  LANFLASH_DIALOGUE_SECONDS  time for the random runs (default 60); the first
+  LANFLASH_DIALOGUE_SECONDS  time for the random runs (default 60): examples
+                             start, and take steps, while it lasts; the first
                              half runs the fixed seed, the rest a random one,
                              which is printed
   LANFLASH_DIALOGUE_SEED     the fixed seed (default 15); a printed random
@@ -28,19 +33,23 @@ Environment:
   LANFLASH_DIALOGUE_SLOW     factor for screen waits, for sanitizer builds (1)
 """
 
+import collections
 import os
 import random
-import re
 import signal
-import sys
 import time
 import unittest
 
 import pexpect
-from hypothesis import HealthCheck, Phase, Verbosity, given, note, seed, settings
+from hypothesis import HealthCheck, Phase, Verbosity, given, note, reject, seed, settings
 from hypothesis import strategies as st
+from hypothesis.errors import UnsatisfiedAssumption
 
-from harness import CLEAR, MENU, PAUSE, SIM_MACS, WINE, Run, returns_in
+from dialogue_model import (BLOCKING, CTRL_C, HEAD, LINES, MENU_KEYS, MODIFIED_KEYS, NO_KEYS,
+                            NO_MONITOR, NO_MONITOR_NOTICE, NOISE, NONE, NOT_SENT, PAUSE_KEYS,
+                            SEQUENCE_WAIT_MS, SIZES, STOP_NOTICE, STUCK, STUCK_NOTICE, Library,
+                            Update, connect_result, count_of, outcome_lines, scenario_text)
+from harness import CLEAR, MENU, PAUSE, WINE, Run
 
 SECONDS = float(os.environ.get("LANFLASH_DIALOGUE_SECONDS", "60"))
 FIXED_SEED = int(os.environ.get("LANFLASH_DIALOGUE_SEED", "15"))
@@ -51,109 +60,31 @@ STATUS_SIGINT = 128 + signal.SIGINT
 VERBOSE = os.environ.get("LANFLASH_DIALOGUE_VERBOSE") == "1"
 PHASES = [Phase.generate] if os.environ.get("CI") else [Phase.generate, Phase.shrink]
 
-HEAD = b"press <ESC> to cancel flash\r\nFlash-progress:\r\n"
-SIM_IPS = ["192.168.1.10", "192.168.1.11", "192.168.1.123"]
-BLOCKING = ["s_updInterface", "e_connectClient", "e_writeDongleUserFlash", "s_setSNOMAC"]
-NOT_SENT = b"The abort could not be sent to the library: "
-STOP_NOTICE = b"Interrupted: stopping the update"
+# Keys with escape sequences go a byte at a time, whole, or their ESC first
+# and the rest after a gap, as a terminal or a slow connection delivers
+# them; the gaps stay well within the wait for the rest of a sequence.
+# Hypothesis draws first choices most: bytes 16 ms apart, which spread a
+# sequence of four bytes or more past that wait.
+SPLITS = ["bytes", "whole", "esc first"]
+SPLIT_GAPS_MS = [16, 4, 10, 22]
 
-# Stand-ins in the lists below: a lone ESC, and Ctrl+C as the signal.
-ESC = "ESC"
-CTRL_C = "Ctrl+C"
-
-# Menu keys: what is sent, and the action its code starts (None: none, the
-# menu is drawn again). Modified keys give the PC console's codes.
-MENU_KEYS = [
-    (b"u", "u"), (b"U", "u"), (b"\x1b[1;2Q", "u"),  # Shift+F2 is U
-    (b"\x1b[1;5F", "u"),                              # Ctrl+End is 0x75, u
-    (b"c", "c"), (b"\x1b[17;5~", "c"),                # Ctrl+F6 is 0x63, c
-    (b"i", "i"), (b"\x1b[1;3Q", "i"),                 # Alt+F2 is 0x69, i
-    (b"d", "d"), (b"\x1b[18;5~", "d"),                # Ctrl+F7 is 0x64, d
-    (b"\x1b[5~", "i"),                                # Page Up: 0, then 0x49, I
-    (b"x", None), (b"8", None), (b"\x1bOP", None),     # F1: 0, then 0x3B
-    (b"\x1b[6~", None),                               # Page Down: 0, then 0x51, Q
-    (b"\x1b[E", None),                                # keypad 5: 0, 0x4C
-    (b"\x13", None), (b"\x11", None),                 # Ctrl+S 19, Ctrl+Q 17
-    (b"\x01", None), (b"\x17", None),
-    (ESC, "quit"), (CTRL_C, "interrupt"),
-]
-# Sequences that name no key, and control keys that name no action. None
-# of them may stop the menu, a line or the progress display.
-NO_KEYS = [b"\x1b[I", b"\x1b[O", b"\x1b[200~", b"\x1b[201~", b"\x1b-", b"\x1b\r",
-           b"\x1b[<0;3;4M", b"\x1b[1;17A", b"\x1b[?1;2c"]
-CONTROL_KEYS = [b"\x13", b"\x11", b"\x01", b"\x02", b"\x05", b"\x06", b"\x07", b"\x0b",
-                b"\x0c", b"\x0e", b"\x0f", b"\x10", b"\x12", b"\x14", b"\x15", b"\x16",
-                b"\x17", b"\x18", b"\x19"]
-MODIFIED_KEYS = [b"\x1b[E", b"\x1bOE", b"\x1b[G", b"\x1bOu", b"\x1b[1;5A", b"\x1b[3;5~",
-                 b"\x1bOP", b"\x1b[24;3~", b"\x1bu", b"\x1b[Z"]
-NOISE = NO_KEYS + CONTROL_KEYS + MODIFIED_KEYS
-PAUSE_KEYS = [b"x", b" ", b"\r", b"\x13", b"\x11", b"\x1bOP", b"\x1b[E", CTRL_C]
-
-# Typed lines by prompt, one of each length class: short of the rule, the
-# least the rule takes, filling the field, longer than the field, far longer
-# than a console line, empty.
-LINES = {
-    "ip": ["192.168.1.50", "192.168.1.50", "192.168.1.50", "1.2.3", "1.2.34", "192.168.100.200", "192.168.1.50.and.more.text",
-           "9" * 300, ""],
-    "mac": [SIM_MACS[0], SIM_MACS[2], SIM_MACS[0], SIM_MACS[2], SIM_MACS[1][:16], SIM_MACS[1][:15],
-            SIM_MACS[0] + "-AB", "0A-0B-AA-2C-D5-00", "F" * 300, ""],
-    "hf-ip": SIM_IPS[:2] + SIM_IPS[:2] + ["1.2.3", "10.0.0.99", "192.168.100.200", ""],
-    "port": ["6767", "6767", "1", "67670", "", "6768"],
-}
-SIZES = {"ip": 18, "hf-ip": 18, "mac": 20, "port": 7}
-
-RESULT_LINES = {-1: "Empty or wrong formatted remote MAC", -2: "Empty or wrong formatted IP",
-                -3: "Windows Winsock-Error", -4: "Update aborted by user",
-                -5: "empty path to .bin", -6: "Windows Winsock-Error",
-                -7: "Windows Winsock-Error", -8: "Windows Winsock-Error"}
-
-
-def count_of(text, size):
-    """readInput's count for a line typed on a terminal."""
-    return len(text) + 1 if len(text) <= size - 4 else size - 3
-
-
-def outcome_text(code):
-    if code == 0:
-        return b"Update OK\r\n"
-    line = RESULT_LINES.get(code, f"Unknown Error-Code: {code}")
-    return f"Update failed. Code: {code}\r\n{line}\r\n".encode()
-
-
-def valid_ip(text):
-    parts = text.split(".")
-    return len(parts) == 4 and all(p.isdigit() and int(p) <= 255 for p in parts)
-
-
-def valid_mac(text):
-    return re.fullmatch(r"[0-9A-Fa-f]{2}(-[0-9A-Fa-f]{2}){5}", text) is not None
-
-
+# The progress monitor's fate comes from the first four: answers that end
+# it at its first or second query, or never; a query (state_hang_after) or
+# any s_updState call (hang_after) that never returns from the run's fourth,
+# first or third on; a query after a transfer that never returns. Hypothesis
+# draws first choices most: there, the monitor ends at once, or its first
+# call hangs.
 scenarios = st.fixed_dictionaries({
-    "update_ms": st.sampled_from([300, 1500]),
-    "progress": st.sampled_from([None, "10, 20, 50", "100"]),
-    "update_result": st.sampled_from([None, None, -7, 3]),
+    "update_ms": st.sampled_from([1500, 300, 1500]),
+    "progress": st.sampled_from([None, "100", None, "30, -2", "10, 20, 50"]),
+    "state_hang_after": st.sampled_from([None, None, None, None, None, 3]),
+    "hang_after": st.sampled_from([None, 0, None, None, 2]),
     "state_hang": st.booleans(),
-    "state_hang_after": st.sampled_from([None, None, 3]),
+    "update_result": st.sampled_from([None, None, -7, 3]),
     "connect_result": st.sampled_from([None, None, -1]),
     "write_ms": st.sampled_from([0, 300]),
     "identify_delay_ms": st.sampled_from([0, 300]),
 })
-
-
-def scenario_text(s):
-    lines = [f"update_ms = {s['update_ms']}", f"write_ms = {s['write_ms']}",
-             f"identify_delay_ms = {s['identify_delay_ms']}"]
-    for key in ("progress", "update_result", "connect_result", "state_hang_after"):
-        # A monitor stuck from its fourth query on: its progress is the
-        # transfer's own.
-        if key == "progress" and s["state_hang_after"] is not None:
-            continue
-        if s[key] is not None:
-            lines.append(f"{key} = {s[key]}")
-    if s["state_hang"]:
-        lines.append("state_hang = 1")
-    return "\n".join(lines) + "\n"
 
 
 class Budget:
@@ -161,23 +92,12 @@ class Budget:
     runs = 0      # tools started
     steps = 0     # steps taken in them
     updates = 0   # updates whose progress queries were checked
+    split = 0     # keys sent in pieces
+    dropped = 0   # examples dropped: a key's pieces came too far apart
+    not_sent = collections.Counter()  # aborts that could not be sent, by the monitor's fate
+    reached = 0   # aborts that reached the library
     worst_gap = 0.0
     worst_pause = 0.0  # outcome to pause, where the monitor ends by itself
-
-
-class Update:
-    """What the model knows about one running update."""
-
-    def __init__(self, number, result, runs_ms, monitor_ends_at_once, monitor_stuck):
-        self.number = number            # its place among the run's updates
-        self.result = result            # what it returns unless aborted
-        self.runs_ms = runs_ms          # how long its transfer runs
-        self.started = time.monotonic()
-        self.monitor_ends_at_once = monitor_ends_at_once
-        self.monitor_stuck = monitor_stuck  # in a query that never returns, soon
-        self.abort_asked = False        # ESC or a stop sent while it ran
-        self.pasted = False
-        self.queued = 0                 # keys sent during it: the monitor reads one a cycle
 
 
 class Dialogue:
@@ -198,11 +118,16 @@ class Dialogue:
         if VERBOSE:
             print(f"run: {scenario}", flush=True)
         self.run = Run(scenario=scenario_text(scenario), in_shell=True, timeout=SCREEN_WAIT)
+        # Each step waits for what its keys do; pexpect's own pause before
+        # every write only takes time.
+        self.run.child.delaybeforesend = None
         self.run.to_tool()
         self.ip = None          # the stored temporary IP
         self.update = None
         self.updates = 0
+        self.library = Library(scenario)
         self.host = None
+        self.how = ("whole", 0)  # how the step's keys are written
         self.expect(MENU, timeout=SCREEN_WAIT + 3)
         self.mode = "menu"
 
@@ -240,6 +165,34 @@ class Dialogue:
     def expect(self, text, timeout=None):
         return self.run.expect(text, timeout=SCREEN_WAIT if timeout is None else timeout)
 
+    def send_key(self, key):
+        """Sends one key the way the step says (self.how): whole, or an
+        escape sequence in pieces with gaps well within the wait for its
+        rest, which must make no difference. A gap that the machine
+        stretched near that wait leaves the key's reading open: the example
+        is dropped."""
+        split, gap_ms = self.how
+        if split == "whole" or len(key) < 2 or not key.startswith(b"\x1b"):
+            self.run.send(key)
+            return
+        pieces = [key[:1], key[1:]] if split == "esc first" else [key[i:i + 1] for i in range(len(key))]
+        Budget.split += 1
+        child = self.run.child
+        # pexpect sleeps before each write unless told otherwise.
+        delay, child.delaybeforesend = child.delaybeforesend, None
+        try:
+            sent = None
+            for piece in pieces:
+                if sent is not None:
+                    time.sleep(gap_ms / 1000)
+                    if (time.monotonic() - sent) * 1000 > SEQUENCE_WAIT_MS - 4:
+                        Budget.dropped += 1
+                        reject()
+                sent = time.monotonic()
+                child.send(piece)
+        finally:
+            child.delaybeforesend = delay
+
     def check_blocking_calls(self, log):
         """Each blocking call has returned before the next call of the main
         thread, and before the tool ended."""
@@ -267,15 +220,25 @@ class Dialogue:
     def done(self):
         self.failed = False
 
+    def tell(self, what):
+        note(what)
+        if VERBOSE:
+            print(f"    {what}", flush=True)
+
+    def how_told(self, *keys):
+        """How the step writes its keys, where that is in pieces."""
+        split, gap_ms = self.how
+        if split == "whole" or not any(k.startswith(b"\x1b") and len(k) > 1 for k in keys):
+            return ""
+        return f", sent {split} {gap_ms} ms apart"
+
     # ---- the menu ----
 
     def menu_key(self, key):
         sent, action = key
-        if (action == "u" and self.updates >= 3
-                and (self.scenario["state_hang"] or self.scenario["state_hang_after"] is not None)):
-            # Each such update leaves a monitor stuck in the library; four
-            # would leave the next update without one, which the model does
-            # not follow.
+        if action == "u" and not self.library.monitor_known():
+            # Whether the update gets a monitor hangs on a race that the
+            # model cannot tell.
             sent, action = b"x", None
         if action == "quit":
             self.esc_in_the_menu()
@@ -283,8 +246,8 @@ class Dialogue:
         if action == "interrupt":
             self.interrupt()
             return
-        self.step(f"menu key {sent!r}")
-        self.run.send(sent)
+        self.step(f"menu key {sent!r}{self.how_told(sent)}")
+        self.send_key(sent)
         if action is None:
             self.expect(CLEAR)
             self.expect(MENU)
@@ -315,8 +278,8 @@ class Dialogue:
 
     def no_key_in_the_menu(self, noise):
         # Nothing to draw; the next key must still act at once.
-        self.step(f"no key {noise!r} in the menu")
-        self.run.send(noise)
+        self.step(f"no key {noise!r} in the menu{self.how_told(noise)}")
+        self.send_key(noise)
         time.sleep(0.15)
         self.run.send(b"x")
         self.expect(CLEAR)
@@ -341,10 +304,13 @@ class Dialogue:
         size = SIZES[kind]
         count = count_of(text, size)
         stored = text[:size - 3]
-        self.step(f"line {text!r} at the {self.prompt} prompt, noise {noise!r}, end {end!r}")
+        self.step(f"line {text!r} at the {self.prompt} prompt, noise {noise!r}, end {end!r}"
+                  f"{self.how_told(noise)}")
         # Noise inside the line is no part of it.
         half = len(text) // 2
-        self.run.send(text[:half].encode() + noise + text[half:].encode() + end)
+        self.run.send(text[:half].encode())
+        self.send_key(noise)
+        self.run.send(text[half:].encode() + end)
         if self.prompt in ("update-ip", "menu-ip", "hf-ip") and count < 7:
             self.expect(b"IP to short\r\nExit")
             if self.prompt == "menu-ip":
@@ -383,8 +349,8 @@ class Dialogue:
             self.interrupt()
             return
         # Read and dropped by the line editor: the next line counts as typed.
-        self.step(f"noise {noise!r} at the {self.prompt} prompt")
-        self.run.send(noise)
+        self.step(f"noise {noise!r} at the {self.prompt} prompt{self.how_told(noise)}")
+        self.send_key(noise)
         time.sleep(0.05)
         self.done()
 
@@ -394,9 +360,7 @@ class Dialogue:
             self.mode = "pause"
             return
         self.expect(f"Connecting to Host: {self.host}\r\n")
-        result = self.scenario["connect_result"]
-        if result is None:
-            result = (-1 if self.host not in SIM_IPS else -2 if port != "6767" else 0)
+        result = connect_result(self.scenario, self.host, port)
         if result != 0:
             self.expect(f"e_connectClient ERROR: {result}\r\n".encode() + PAUSE)
             self.mode = "pause"
@@ -409,21 +373,41 @@ class Dialogue:
     # ---- the interface update ----
 
     def start_update(self, mac):
-        s = self.scenario
-        result, runs = s["update_result"], s["update_ms"]
-        if result is None:
-            result = (-1 if not valid_mac(mac) else -2 if not valid_ip(self.ip)
-                      else -3 if mac.upper() not in SIM_MACS else 0)
-            if result != 0:
-                runs = 0
         self.updates += 1
-        hang_after = s["state_hang_after"] is not None
-        self.update = Update(self.updates, result, runs, s["progress"] == "100" and not hang_after,
-                             hang_after)
-        if runs > 0:
+        self.update = Update.start(self.library, self.updates, mac, self.ip, time.monotonic())
+        self.tell(f"update {self.updates}: monitor {self.update.monitor}")
+        if self.update.monitor.fate == NONE:
+            self.expect(NO_MONITOR)
+        elif self.update.runs_ms > 0:
             # A transfer runs: the monitor's header is out before it ends.
             self.expect(HEAD)
         self.mode = "update"
+
+    def updates_in_a_row(self, n, picks):
+        """n updates from the menu to their pause and back (mostly for an
+        unknown MAC, which costs no transfer), then one more that is left
+        running, often with an ESC at once: enough of them leave four
+        monitors stuck in the library, and the last runs without one. Keys,
+        noise in the MAC and the key at the pause are drawn by picks; 0 takes
+        the first of each, and the ESC."""
+        draw = random.Random(picks)
+        choose = lambda items: draw.choice(items) if picks else items[0]
+        u_keys = [k for k in MENU_KEYS if k[1] == "u"]
+        macs = [LINES["mac"].index("0A-0B-AA-2C-D5-00")] * 3 + [0]
+        for k in range(n + 1):
+            if (self.mode != "menu" or not self.library.monitor_known()
+                    or time.monotonic() > Budget.ends):
+                return
+            self.menu_key(choose(u_keys))
+            if self.prompt == "update-ip":
+                self.type_line(0, b"\r", b"")
+            last = k == n
+            self.type_line(0 if last else choose(macs), b"\r", choose([b""] * 4 + MODIFIED_KEYS))
+            if not last:
+                self.update_ends()
+                self.key_at_a_pause(choose(PAUSE_KEYS[:-1]))
+            elif self.mode == "update" and self.update.runs_ms > 0 and choose([True, False]):
+                self.esc_during_the_update()
 
     def update_runs_on(self, margin_ms=500):
         """The update's transfer runs on for a while yet (by the clock)."""
@@ -454,9 +438,9 @@ class Dialogue:
             # The update is over or nearly: keys now would be for its pause.
             self.update_ends()
             return
-        self.step(f"noise {noise!r} during the update")
+        self.step(f"noise {noise!r} during the update{self.how_told(*noise)}")
         for n in noise:
-            self.run.send(n)
+            self.send_key(n)
             self.update.queued += 2
             time.sleep(0.03)
         self.done()
@@ -481,42 +465,36 @@ class Dialogue:
         """The outcome, the monitor's end and the abort's fate. Interrupted,
         the tool then ends; else its pause comes."""
         u = self.update
-        monitor_takes_it = (u.abort_asked and u.runs_ms > 0 and not u.monitor_ends_at_once
-                            and not u.monitor_stuck)
-        result = -4 if monitor_takes_it else u.result
-        shown = self.expect(outcome_text(result), timeout=SCREEN_WAIT + u.runs_ms / 1000)
+        result = u.shown_result()
+        lines = outcome_lines(result)
+        if u.outcome_whole():
+            lines = [b"".join(lines)]
+        shown = self.expect(lines[0], timeout=SCREEN_WAIT + u.runs_ms / 1000)
+        for line in lines[1:]:
+            shown += self.expect(line)
         outcome_seen = time.monotonic()
         if interrupted:
             after = self.tool_ended(STATUS_SIGINT)
         else:
             after = self.expect(PAUSE)
             waited = time.monotonic() - outcome_seen
-            # The monitor ends by itself unless its queries never give an end
-            # value or never come back (then the end wait stops it after its
-            # second): the pause comes at once.
-            # With state_hang a query after the update's end never comes
-            # back: only a monitor that ended during the transfer escapes.
-            may_hang = u.monitor_stuck or self.scenario["state_hang"] and not (
-                u.monitor_ends_at_once and u.runs_ms > 0 and not u.abort_asked)
-            # After the update the stand-in answers with 100 for success,
-            # else the result itself: only a value outside 0 to 99 ends it.
-            end_value = 100 if result == 0 else result
-            ends_by_itself = not may_hang and (
-                monitor_takes_it or u.monitor_ends_at_once
-                or (self.scenario["progress"] is None and not 0 <= end_value <= 99))
             note(f"outcome to pause: {waited * 1000:.0f} ms")
-            if ends_by_itself:
+            if u.monitor_ends_by_itself(self.scenario):
                 Budget.worst_pause = max(Budget.worst_pause, waited)
                 assert waited < 0.5 * SLOW, f"the pause came {waited:.3f} s after the outcome"
             self.mode = "update-pause"
-        not_sent = u.abort_asked and u.runs_ms > 0 and not monitor_takes_it
-        if not_sent:
-            why = (b"the progress monitor was stuck in a library call." if u.monitor_stuck
-                   else b"the progress monitor ended before it came to it.")
-            assert NOT_SENT + why in shown + after, (shown + after)[-400:]
+        # The abort's fate: sent, or the one line that says why not, after
+        # the outcome.
+        why = u.not_sent_reason()
+        if why is not None:
+            assert NOT_SENT not in shown and after.count(NOT_SENT) == 1, (shown + after)[-400:]
+            assert NOT_SENT + why + b"\r\n" in after, (shown + after)[-400:]
+            Budget.not_sent[u.monitor.fate] += 1
         else:
             assert NOT_SENT not in shown + after, (shown + after)[-400:]
-        self.check_monitor(u, aborts=1 if monitor_takes_it else 0)
+        Budget.reached += u.abort_reached()
+        self.check_monitor(u, aborts=1 if u.abort_reached() else 0)
+        self.library.update_over(u)
 
     def check_monitor(self, u, aborts):
         log = self.run.log()
@@ -529,7 +507,9 @@ class Dialogue:
         queries = [c for c in mine if c.name == "s_updState"]
         sent = len([c for c in queries if c.args == "1"])
         assert sent == aborts, f"{sent} abort requests, not {aborts}"
-        if u.runs_ms == 0 or u.monitor_ends_at_once or u.monitor_stuck:
+        if u.monitor.fate == NONE:
+            assert not queries, f"{len(queries)} calls of s_updState, with no monitor"
+        if not u.queries_checked():
             return
         # The monitor queries every 10 ms from its start until it ends: by an
         # abort, or by an end value after the update returned.
@@ -550,8 +530,8 @@ class Dialogue:
         if key == CTRL_C:
             self.interrupt()
             return
-        self.step(f"key {key!r} at the {self.mode}")
-        self.run.send(key)
+        self.step(f"key {key!r} at the {self.mode}{self.how_told(key)}")
+        self.send_key(key)
         if self.mode == "final-pause":
             self.tool_ended(0)
             self.done()
@@ -584,8 +564,13 @@ class Dialogue:
                 self.finish_update(interrupted=False)
                 self.done()
                 return
+            # Not before the monitor's first calls, which decide its fate (an
+            # ESC waits as long before it is sent).
+            time.sleep(max(0.0, self.update.started + 0.1 - time.monotonic()))
             os.kill(pid, signal.SIGINT)
-            self.expect(STOP_NOTICE)
+            fate = self.update.monitor.fate
+            self.expect(NO_MONITOR_NOTICE if fate == NONE else
+                        STUCK_NOTICE if fate == STUCK else STOP_NOTICE)
             self.update.abort_asked = True
             self.finish_update(interrupted=True)
         elif self.mode == "hf-pause":
@@ -599,12 +584,15 @@ class Dialogue:
 
     # ---- which steps the model allows where ----
 
-    def take(self, which, a, b):
+    def take(self, which, a, b, how):
         """One step: which picks among the steps that the model allows now,
-        a and b pick its keys, lines and counts."""
+        a and b pick its keys, lines and counts, how the way its keys are
+        written."""
         pick = lambda items, n: items[n % len(items)]
+        self.how = (pick(SPLITS, how), pick(SPLIT_GAPS_MS, how // len(SPLITS)))
         steps = {
-            "menu": [lambda: self.menu_key(pick(MENU_KEYS, a)),
+            "menu": [lambda: self.updates_in_a_row(a % 6, b),
+                     lambda: self.menu_key(pick(MENU_KEYS, a)),
                      lambda: self.menu_key(pick(MENU_KEYS, a)),
                      lambda: self.no_key_in_the_menu(pick(NO_KEYS, a))],
             "line": [lambda: self.type_line(a, pick([b"\r", b"\n"], b),
@@ -616,41 +604,57 @@ class Dialogue:
                            [pick(NOISE + [CTRL_C], a >> k) for k in range(1 + b % 4)]),
                        lambda: self.paste_during_the_update(1 + a % 700, b)],
         }
+        if self.mode == "update" and self.update.runs_ms > 0:
+            # ESC first and once more: the abort and its fate are what the
+            # update's checks are most about.
+            steps["update"] = [self.esc_during_the_update] + steps["update"] + [
+                self.esc_during_the_update]
         pause = [lambda: self.key_at_a_pause(pick(PAUSE_KEYS, a))]
         for mode in ("pause", "update-pause", "hf-pause", "final-pause"):
             steps[mode] = pause
-        allowed = list(steps.get(self.mode, []))
-        if self.mode == "update" and self.update.runs_ms > 0:
-            allowed.append(self.esc_during_the_update)
+        allowed = steps.get(self.mode, [])
         if allowed:
             allowed[which % len(allowed)]()
 
 
-STEPS = st.lists(st.tuples(st.integers(0, 11), st.integers(0, 9999), st.integers(0, 9999)),
+STEPS = st.lists(st.tuples(st.integers(0, 11), st.integers(0, 9999), st.integers(0, 9999),
+                           st.integers(0, 11)),
                  min_size=6, max_size=24)
 
 
 def run_for(seed_value, seconds, label):
     Budget.ends = time.monotonic() + seconds
-    Budget.runs = Budget.steps = Budget.updates = 0
+    Budget.runs = Budget.steps = Budget.updates = Budget.split = Budget.reached = 0
+    Budget.dropped = 0
+    Budget.not_sent = collections.Counter()
     Budget.worst_gap = Budget.worst_pause = 0.0
     print(f"random dialogue, {label} seed {seed_value}, {seconds:.0f} s", flush=True)
     started = time.monotonic()
 
+    # Examples start, and take steps, while the time lasts; each takes at
+    # least the tool's two seconds of start-up. Once one has failed, its
+    # shrinking runs every example it tries to its end.
     @seed(seed_value)
-    @settings(max_examples=max(2, int(seconds / 4)), deadline=None, database=None,
+    @settings(max_examples=max(2, int(seconds / 2)), deadline=None, database=None,
               suppress_health_check=list(HealthCheck), verbosity=Verbosity.normal,
               report_multiple_bugs=False,
               phases=PHASES)
     @given(scenario=scenarios, steps=STEPS)
     def dialogue(scenario, steps):
+        if time.monotonic() > Budget.ends:
+            reject()
         machine = Dialogue()
         try:
             machine.start(scenario)
-            for which, a, b in steps:
-                if machine.run is None or machine.mode == "ended":
+            for which, a, b, how in steps:
+                if machine.run is None or machine.mode == "ended" or time.monotonic() > Budget.ends:
                     break
-                machine.take(which, a, b)
+                machine.take(which, a, b, how)
+        except UnsatisfiedAssumption:
+            raise
+        except BaseException:
+            Budget.ends = float("inf")
+            raise
         finally:
             machine.teardown()
 
@@ -659,13 +663,26 @@ def run_for(seed_value, seconds, label):
           f"{time.monotonic() - started:.0f} s: "
           f"{Budget.runs} runs of the tool, {Budget.steps} steps, {Budget.updates} updates "
           f"checked, longest pause between progress queries {Budget.worst_gap:.1f} ms, "
-          f"outcome to pause at most {Budget.worst_pause * 1000:.0f} ms", flush=True)
+          f"outcome to pause at most {Budget.worst_pause * 1000:.0f} ms, {Budget.split} keys "
+          f"sent in pieces ({Budget.dropped} runs dropped for a stretched gap); aborts: "
+          f"{Budget.reached} sent, not sent with the monitor {dict(Budget.not_sent)}", flush=True)
+
+
+def default_interrupts():
+    """The tool keeps SIGINT and SIGQUIT ignored where whoever started it
+    ignored them, as a background job's commands have them: its runs here
+    must start with them at their defaults, or no Ctrl+C ends it."""
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+    if signal.getsignal(signal.SIGQUIT) == signal.SIG_IGN:
+        signal.signal(signal.SIGQUIT, signal.SIG_DFL)
 
 
 class RandomDialogue(unittest.TestCase):
     def test_random_dialogues_keep_every_rule(self):
         if WINE:
             self.skipTest("the random dialogue runs on a POSIX terminal")
+        default_interrupts()
         run_for(FIXED_SEED, SECONDS / 2, "fixed")
         run_for(random.SystemRandom().randrange(2 ** 32), SECONDS / 2, "random")
 
