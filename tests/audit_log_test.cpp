@@ -2,6 +2,7 @@
 // digest it records.
 #include "../commands/audit_log.h"
 #include "../platform/file_digest.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,7 +53,7 @@ AuditEntry updateEntry(const std::string &mac, const std::string &sha, bool ok) 
 class AuditLog : public ::testing::Test {
   protected:
     void SetUp() override {
-        path = ::testing::TempDir() + "audit_log_test.jsonl";
+        path = testTempPath("audit.jsonl");
         std::remove(path.c_str());
     }
     void TearDown() override {
@@ -186,7 +187,7 @@ struct Digest {
 };
 
 TEST(FileDigest, KnownDigestsAndSizes) {
-    const std::string path = ::testing::TempDir() + "file_digest_test.bin";
+    const std::string path = testTempPath("digest.bin");
     const std::vector<Digest> cases = {
         {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},

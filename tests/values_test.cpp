@@ -1,6 +1,7 @@
 // The forms of the command mode's values: a table of good and bad forms for
 // each, and the firmware file's cases on a real folder.
 #include "../commands/values.h"
+#include "temp_path.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,7 @@ TEST(Values, AMessageShowsTheValueHarmlessAndCut) {
 class FirmwareFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        path = ::testing::TempDir() + "values_test_firmware.bin";
+        path = testTempPath("firmware.bin");
         std::ofstream(path) << "FIRMWARE\n";
     }
     void TearDown() override { std::remove(path.c_str()); }
