@@ -225,7 +225,8 @@ const char *updateResultText(int result) {
 UpdateOutcome runInterfaceUpdate(const char *mac, const char *ip, const char *firmwarePath,
                                  const UpdateWatch &watch) {
     // From here until the monitor has ended an interrupt cannot cut the
-    // update: it aborts it, and the tool ends once the interface is done.
+    // update: it aborts it (or lets it finish, finishOnStop), and the tool
+    // ends once the interface is done.
     beginProtected(watch.finishOnStop ? FINISH_NOTICE : STOP_NOTICE);
     beginFineTiming();
     MonitorSlot *monitor = startMonitor(watch);
